@@ -9,7 +9,11 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tree stays formatted with its .clang-format, and a new compiler
+# warning in the project's own code fails the build.
+bash scripts/check-format.sh
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLABCORE_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -24,7 +28,7 @@ mkdir -p build-fuzz/corpus/curvebuffer
 build-fuzz/fuzz/results/fuzz_curvebuffer -max_total_time=20 -max_len=2048 \
     build-fuzz/corpus/curvebuffer fuzz/results/corpus
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLABCORE_WERROR=ON \
     -DLABCORE_SANITIZE=ON -DLABCORE_BUILD_BENCH=OFF
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"

@@ -103,13 +103,13 @@ int main(int argc, char *argv[])
     count.exec(QStringLiteral("select count(*) from copy"));
     count.next();
     std::printf("rows: %d (copied: %s, %d in target)\n", rows, copied ? "yes" : "NO",
-                count.value(0).toInt());
-    std::printf("insert into ... select: %.3f s (%.2f us/row)\n", reference,
-                reference * 1e6 / rows);
+        count.value(0).toInt());
+    std::printf(
+        "insert into ... select: %.3f s (%.2f us/row)\n", reference, reference * 1e6 / rows);
     std::printf("copyTable:              %.3f s (%.2f us/row)\n", copy, copy * 1e6 / rows);
     std::printf("ratio copyTable / insert-select: %.1f\n", copy / reference);
     std::printf("one autocommit insert per row (%d rows): %.3f ms/row, so %.0f s for all rows, "
                 "ratio %.0f\n",
-                sample, perRowSynced * 1e3, perRowSynced * rows, perRowSynced * rows / reference);
+        sample, perRowSynced * 1e3, perRowSynced * rows, perRowSynced * rows / reference);
     return copied ? 0 : 1;
 }

@@ -113,19 +113,19 @@ qint64 Serial::bytesAvailable() const
 qint64 Serial::readData(char *data, qint64 maxSize)
 {
     QString error;
-    const qint64 count = SerialPortPosix::readPort(descriptor(), data, maxSize, &error);
+    const qint64 done = SerialPortPosix::readPort(descriptor(), data, maxSize, &error);
     if (!error.isEmpty())
         setErrorString(error);
-    return count;
+    return done;
 }
 
 qint64 Serial::writeData(const char *data, qint64 maxSize)
 {
     QString error;
-    const qint64 count = SerialPortPosix::writePort(descriptor(), data, maxSize, &error);
+    const qint64 done = SerialPortPosix::writePort(descriptor(), data, maxSize, &error);
     if (!error.isEmpty())
         setErrorString(error);
-    return count;
+    return done;
 }
 
 int Serial::descriptor() const
