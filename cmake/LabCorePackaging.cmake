@@ -5,7 +5,10 @@
 
 set(CPACK_PACKAGE_NAME labcore)
 set(CPACK_PACKAGE_VENDOR "LabCore")
-set(CPACK_PACKAGE_CONTACT "LabCore maintainers <labcore@localhost>")
+# Debian requires a maintainer; whoever publishes the package sets theirs.
+set(LABCORE_PACKAGE_MAINTAINER "LabCore developers" CACHE STRING
+    "The Maintainer field of the Debian package (name <address>)")
+set(CPACK_PACKAGE_CONTACT "${LABCORE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "core library and database updater of a coagulation analyser workstation")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -21,7 +24,6 @@ set(CPACK_STRIP_FILES ON)
 # labcore_<version>_<arch>.deb
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/labcore")
 # The Qt and C++ libraries the programs and the library link come from
 # dpkg-shlibdeps. Qt's SQLite driver is a plugin that nothing links: without
 # it dbupdate cannot open a single database, so it is named here.
