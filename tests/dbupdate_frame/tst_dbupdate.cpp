@@ -107,6 +107,7 @@ private slots:
     void logFileCannotBeOpened();
     void translationDirectories_data();
     void translationDirectories();
+    void missingTranslationPath();
     void englishTranslationLoads();
     void installedTranslations_data();
     void installedTranslations();
@@ -338,6 +339,21 @@ void tst_DbUpdate::translationDirectories()
         QCOMPARE(version(QStringLiteral("syslog.db")), 1);
     }
     QCOMPARE(lines.filter(QStringLiteral("translation")).size(), found ? 0 : 1);
+}
+
+// A path is looked up only where it points, and the warning says just that.
+void tst_DbUpdate::missingTranslationPath()
+{
+    TestWorkDir dir;
+    SET_UP_LEGACY();
+    const QString path = dir.filePath(QStringLiteral("nosuch/dbupdate_en"));
+    const Run result = run(program, {QStringLiteral("update.log"), path});
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = readLines(QStringLiteral("update.log"));
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.first(),
+        QStringLiteral("Warning: translation %1 not found; its texts stay untranslated").arg(path));
+    QCOMPARE(profileValue(QStringLiteral("patient/sampleType")), QStringLiteral("样本类型"));
 }
 
 void tst_DbUpdate::englishTranslationLoads()
