@@ -2,7 +2,7 @@
 # then runs the packaged dbupdate, unpacked into a temporary folder, on a
 # workstation that was never upgraded.
 #
-# BUILD_DIR, WORK_DIR, VERSION, FIXTURES_DIR
+# BUILD_DIR, WORK_DIR, VERSION, FIXTURES_DIR, CONSUMER_DIR, GENERATOR, SANITIZE
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 
@@ -134,4 +134,23 @@ expect("profile.db patient/sampleType" "${label}" "Sample type")
 file(GLOB backups RELATIVE ${ws}/backup ${ws}/backup/*.db)
 list(LENGTH backups count)
 expect("backups (${backups})" ${count} 3)
+# The headers and CMake package in the package serve a consumer as they are,
+# unpacked anywhere (the CMake package finds its files relative to itself).
+set(consumer_flags)
+if(SANITIZE)
+    set(consumer_flags -DCMAKE_CXX_FLAGS=-fsanitize=address,undefined
+                       -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined)
+endif()
+run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${root}/usr -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF ${consumer_flags})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
+file(MAKE_DIRECTORY ${WORK_DIR}/consumer-run)
+execute_process(COMMAND ${env} ${WORK_DIR}/consumer/settingsdemo
+    WORKING_DIRECTORY ${WORK_DIR}/consumer-run RESULT_VARIABLE rc OUTPUT_VARIABLE out
+    ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the consumer of the packaged library failed (${rc}):\n${out}")
+endif()
+
 message(STATUS "${deb}\nDepends: ${depends}")
