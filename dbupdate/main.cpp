@@ -1,7 +1,8 @@
+#include "commandline.h"
+#include "translations.h"
 #include "updaterunner.h"
 
 #include <QtCore/qcoreapplication.h>
-#include <QtCore/qlibraryinfo.h>
 #include <QtCore/qtranslator.h>
 
 #include <cstdio>
@@ -54,6 +55,12 @@ bool loadTranslator(QTranslator *translator, const QStringList &dirs, const QStr
 
 int main(int argc, char *argv[])
 {
+    // --help and --version answer before anything is opened or created.
+    const CommandLine commandLine(argc, argv);
+    if (commandLine.option() != CommandLine::NoOption)
+        return commandLine.answer();
+    std::fputs(commandLine.logFileHint().toLocal8Bit().constData(), stderr);
+
     if (argc > 1) {
         logFile = std::fopen(argv[1], "a");
         if (logFile)
@@ -62,12 +69,14 @@ int main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
 
-    const QStringList dirs = {QStringLiteral("."), QStringLiteral(".."),
-        QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    const QStringList dirs = translationDirectories();
     for (int i = 1; i < argc; ++i) {
         auto translator = std::make_unique<QTranslator>(&app);
-        if (loadTranslator(translator.get(), dirs, QString::fromLocal8Bit(argv[i])))
+        const QString name = QString::fromLocal8Bit(argv[i]);
+        if (loadTranslator(translator.get(), dirs, name))
             QCoreApplication::installTranslator(translator.release());
+        else if (i > 1) // the first argument is the log file, tried on the off chance
+            warnTranslationNotFound(name, dirs);
     }
 
     // On failure the log file is left to the process's end to flush and close.

@@ -7,9 +7,13 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
-cmake --install build --prefix _install
+# Only what the demo runs: the library and dbupdate, without the tests and
+# benchmarks, in a build folder of its own so that it never disturbs the
+# test build in ./build.
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DLABCORE_BUILD_TESTS=OFF -DLABCORE_BUILD_BENCH=OFF -DLABCORE_FUZZ=OFF
+cmake --build build-demo -j "$(nproc)"
+cmake --install build-demo --prefix _install
 
 databases=(profile data qc syslog)
 fixtures=tests/fixtures/legacy
@@ -42,7 +46,8 @@ for db in "${databases[@]}"; do
 done
 
 status=0
-(cd demo && ../_install/bin/dbupdate update.log ../_install/share/labcore/translations/dbupdate_en) ||
+# The English translation by name: dbupdate finds it where it is installed.
+(cd demo && ../_install/bin/dbupdate update.log dbupdate_en) ||
     status=$?
 
 echo

@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev libqt6sql6-sqlite qt6-declarative-dev qt6-serialport-dev
     qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev
     sqlite3 python3
+    dpkg-dev file
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "dbupdatetest.h"
 #include "testworkdir.h"
 
+#include <QtCore/qdiriterator.h>
 #include <QtCore/qregularexpression.h>
 #include <QtTest/qtest.h>
 
@@ -52,6 +53,43 @@ QString translation(const QString &name)
 
 const QRegularExpression typedLine(QStringLiteral("^(Debug|Warning|Critical|Fatal): "));
 
+QString profileValue(const QString &name)
+{
+    return withDatabase(QStringLiteral("profile.db"), [&](QSqlDatabase db) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("select value from profile where name = ?"));
+        query.addBindValue(name);
+        return query.exec() && query.next() ? query.value(0).toString() : QString();
+    });
+}
+
+// Every file and folder below `path`, hidden ones included, with its size.
+QStringList tree(const QString &path)
+{
+    QStringList entries;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        entries.append(QDir(path).relativeFilePath(it.filePath()) + QLatin1Char(' ')
+            + QString::number(it.fileInfo().size()));
+    }
+    entries.sort();
+    return entries;
+}
+
+// The program laid out as the package installs it: <prefix>/bin/dbupdate
+// and the translations in <prefix>/share/labcore/translations.
+QString installProgram(const QString &prefix)
+{
+    const QString bin = prefix + QLatin1String("/bin/dbupdate");
+    if (!QDir().mkpath(prefix + QLatin1String("/bin"))
+        || !QDir().mkpath(prefix + QLatin1String("/share/labcore/translations"))
+        || !QFile::copy(program, bin))
+        return QString();
+    return bin;
+}
+
 } // namespace
 
 class tst_DbUpdate : public QObject
@@ -59,13 +97,20 @@ class tst_DbUpdate : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void options_data();
+    void options();
+    void optionLikeArguments_data();
+    void optionLikeArguments();
     void noArgument();
     void logFileIsAppendedTo();
     void logFileCannotBeOpened_data();
     void logFileCannotBeOpened();
     void translationDirectories_data();
     void translationDirectories();
+    void missingTranslationPath();
     void englishTranslationLoads();
+    void installedTranslations_data();
+    void installedTranslations();
     void qcAndSyslogReachTheirFinalState();
     void syslogAtVersionOneOnlyRewritesIt();
     void missingQcIsCreatedEmpty();
@@ -80,6 +125,99 @@ private slots:
 void tst_DbUpdate::initTestCase()
 {
     QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+}
+
+// --help and --version answer on the standard output and touch nothing: no
+// log file, no lock, no backup, no database opened or created.
+void tst_DbUpdate::options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expected"); // lines the output must hold
+
+    const QStringList usage = {"Usage: dbupdate [LOG-FILE [TRANSLATION...]]",
+        "  --help        show this text; touches nothing",
+        "  --version     show the version; touches nothing",
+        "Exit status:", "  0  every database was upgraded or was already up to date",
+        "  1  an upgrade failed or could not start (see the log); the databases",
+        "  dbupdate.lock  held while the program runs; a second dbupdate started in",
+        "  backup/<name>-v<old version>-<yyyyMMdd-HHmmss>.db",
+        "                Qt's translations folder, then ../share/labcore/translations"};
+    const QStringList version = {QStringLiteral("dbupdate (LabCore) " LABCORE_VERSION)};
+    QTest::newRow("--help") << QStringList {"--help"} << usage;
+    QTest::newRow("--help, more arguments")
+        << QStringList {"--help", "update.log", "dbupdate_en"} << usage;
+    QTest::newRow("--version") << QStringList {"--version"} << version;
+    QTest::newRow("--version, more arguments") << QStringList {"--version", "--help"} << version;
+}
+
+void tst_DbUpdate::options()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+    TestWorkDir dir;
+    SET_UP("profile_v0", "profile.db");
+    SET_UP("data_v0", "data.db");
+    const QStringList before = tree(dir.path());
+    const QStringList profileBefore = dump(QStringLiteral("profile.db"));
+
+    const Run result = run(program, arguments);
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    QVERIFY(result.out.endsWith(QLatin1Char('\n')));
+    const QStringList lines = result.out.split(QLatin1Char('\n'));
+    for (const QString &line : expected)
+        QVERIFY2(lines.contains(line), qPrintable(line + QLatin1String("\n---\n") + result.out));
+    if (expected.size() == 1)
+        QCOMPARE(result.out, expected.first() + QLatin1Char('\n'));
+    QCOMPARE(tree(dir.path()), before);
+    QCOMPARE(dump(QStringLiteral("profile.db")), profileBefore);
+}
+
+// Only the exact option in the first place is an option: any other argument
+// keeps its meaning, so the run upgrades the databases. A first argument that
+// looks like an option still names the log file, with a hint on the screen.
+void tst_DbUpdate::optionLikeArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("logWarning"); // a line the log starts with, if any
+
+    const QString hint = QStringLiteral("dbupdate: \"%1\" is not an option; it names the log "
+                                        "file (options: --help, --version)\n");
+    QTest::newRow("--check2") << QStringList {"--check2"} << hint.arg("--check2") << QString();
+    QTest::newRow("--Help") << QStringList {"--Help"} << hint.arg("--Help") << QString();
+    QTest::newRow("--version2") << QStringList {"--version2"} << hint.arg("--version2")
+                                << QString();
+    QTest::newRow("--help=1") << QStringList {"--help=1"} << hint.arg("--help=1") << QString();
+    QTest::newRow("-h") << QStringList {"-h"} << QString() << QString();
+    QTest::newRow("--help second") << QStringList {"update.log", "--help"} << QString()
+                                   << "Warning: translation --help not found in ., .., ";
+}
+
+void tst_DbUpdate::optionLikeArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, hint);
+    QFETCH(QString, logWarning);
+    TestWorkDir dir;
+    SET_UP_LEGACY();
+    const Run result = run(program, arguments);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err, hint);
+    QCOMPARE(version(QStringLiteral("profile.db")), 4);
+    QCOMPARE(version(QStringLiteral("syslog.db")), 1);
+    const QStringList lines = readLines(arguments.first());
+    QVERIFY(lines.size() > 2);
+    if (logWarning.isEmpty()) {
+        QCOMPARE(
+            lines.first(), QStringLiteral("Debug: dbupdate started in ") + QDir::currentPath());
+    } else {
+        QVERIFY2(lines.first().startsWith(logWarning), qPrintable(lines.first()));
+    }
+    QVERIFY2(lines.last().startsWith(QLatin1String("Debug: dbupdate finished: ")),
+        qPrintable(lines.last()));
 }
 
 void tst_DbUpdate::noArgument()
@@ -166,7 +304,9 @@ void tst_DbUpdate::translationDirectories_data()
     QTest::newRow("in .") << true << false << "Debug: [dot] started in ";
     QTest::newRow("in ..") << false << true << "Debug: [dotdot] started in ";
     QTest::newRow("in both, . first") << true << true << "Debug: [dot] started in ";
-    QTest::newRow("nowhere") << false << false << "Debug: dbupdate started in ";
+    // Named but found nowhere: one warning line says so, before anything
+    // else, and the run goes on untranslated.
+    QTest::newRow("nowhere") << false << false << "Warning: translation labtr not found in ., .., ";
 }
 
 void tst_DbUpdate::translationDirectories()
@@ -174,6 +314,7 @@ void tst_DbUpdate::translationDirectories()
     QFETCH(bool, inDot);
     QFETCH(bool, inDotDot);
     QFETCH(QString, firstLine);
+    const bool found = inDot || inDotDot;
     TestWorkDir dir;
     QVERIFY(QDir().mkdir(QStringLiteral("work")));
     QVERIFY(QDir::setCurrent(QStringLiteral("work")));
@@ -184,9 +325,35 @@ void tst_DbUpdate::translationDirectories()
         QVERIFY(QFile::copy(translation(QStringLiteral("dotdot")), QStringLiteral("../labtr.qm")));
     const Run result = run(program, {QStringLiteral("update.log"), QStringLiteral("labtr")});
     QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
     const QStringList lines = readLines(QStringLiteral("update.log"));
     QVERIFY(!lines.isEmpty());
-    QCOMPARE(lines.first(), firstLine + QDir::currentPath());
+    if (found) {
+        QCOMPARE(lines.first(), firstLine + QDir::currentPath());
+    } else {
+        QVERIFY2(lines.first().startsWith(firstLine), qPrintable(lines.first()));
+        QVERIFY2(lines.first().endsWith(
+                     QLatin1String("/share/labcore/translations; its texts stay untranslated")),
+            qPrintable(lines.first()));
+        QCOMPARE(lines.at(1), QStringLiteral("Debug: dbupdate started in ") + QDir::currentPath());
+        QCOMPARE(version(QStringLiteral("syslog.db")), 1);
+    }
+    QCOMPARE(lines.filter(QStringLiteral("translation")).size(), found ? 0 : 1);
+}
+
+// A path is looked up only where it points, and the warning says just that.
+void tst_DbUpdate::missingTranslationPath()
+{
+    TestWorkDir dir;
+    SET_UP_LEGACY();
+    const QString path = dir.filePath(QStringLiteral("nosuch/dbupdate_en"));
+    const Run result = run(program, {QStringLiteral("update.log"), path});
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = readLines(QStringLiteral("update.log"));
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.first(),
+        QStringLiteral("Warning: translation %1 not found; its texts stay untranslated").arg(path));
+    QCOMPARE(profileValue(QStringLiteral("patient/sampleType")), QStringLiteral("样本类型"));
 }
 
 void tst_DbUpdate::englishTranslationLoads()
@@ -198,6 +365,58 @@ void tst_DbUpdate::englishTranslationLoads()
     const Run result = run(program, {QStringLiteral("update.log"), english});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(version(QStringLiteral("syslog.db")), 1);
+    QCOMPARE(profileValue(QStringLiteral("patient/sampleType")), QStringLiteral("Sample type"));
+}
+
+// A translation named without a folder is also looked for where the package
+// installs it, relative to the program, after ".", ".." and Qt's folder.
+void tst_DbUpdate::installedTranslations_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("installed"); // copied to <prefix>/share/labcore/translations
+    QTest::addColumn<QString>("inDot"); // copied to the working directory
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QString>("sampleType");
+
+    const QString english = QStringLiteral(DBUPDATE_TRANSLATIONS_DIR "/dbupdate_en.qm");
+    QTest::newRow("dbupdate_en") << "dbupdate_en" << english << QString()
+                                 << "Debug: dbupdate started in "
+                                 << "Sample type";
+    QTest::newRow("installed only")
+        << "labtr" << translation("dot") << QString() << "Debug: [dot] started in "
+        << "样本类型";
+    QTest::newRow(". before the installed one")
+        << "labtr" << translation("dot") << translation("dotdot") << "Debug: [dotdot] started in "
+        << "样本类型";
+}
+
+void tst_DbUpdate::installedTranslations()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, installed);
+    QFETCH(QString, inDot);
+    QFETCH(QString, firstLine);
+    QFETCH(QString, sampleType);
+    TestWorkDir dir;
+    const QString installedProgram = installProgram(dir.filePath(QStringLiteral("usr")));
+    QVERIFY(!installedProgram.isEmpty());
+    QVERIFY(QFile::copy(installed,
+        dir.filePath(
+            QStringLiteral("usr/share/labcore/translations/") + name + QLatin1String(".qm"))));
+    QVERIFY(QDir().mkpath(QStringLiteral("srv/work")));
+    QVERIFY(QDir::setCurrent(QStringLiteral("srv/work")));
+    SET_UP_LEGACY();
+    if (!inDot.isEmpty())
+        QVERIFY(QFile::copy(inDot, name + QLatin1String(".qm")));
+
+    const Run result = run(installedProgram, {QStringLiteral("update.log"), name});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    const QStringList lines = readLines(QStringLiteral("update.log"));
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.first(), firstLine + QDir::currentPath());
+    QCOMPARE(lines.filter(QStringLiteral("translation")), QStringList());
+    QCOMPARE(profileValue(QStringLiteral("patient/sampleType")), sampleType);
 }
 
 void tst_DbUpdate::qcAndSyslogReachTheirFinalState()
