@@ -7,6 +7,8 @@
 #include <QtSql/qsqlerror.h>
 #include <QtSql/qsqlquery.h>
 
+#include <cmath>
+
 // Built by constant initialisation, so it is complete before any code of
 // an application (or of its static objects) can make a result.
 Q_CONSTINIT AnalysisResult::Data AnalysisResult::shared_null;
@@ -90,7 +92,11 @@ void AnalysisResult::setValue(double value)
 {
     detach();
     d->value = value;
-    if (value == nullValue)
+    // NaN and infinities come from a failed calculation; shown, they would
+    // read as a number ("nan", "inf") between the markers.
+    if (!std::isfinite(value))
+        d->error = InvalidValue;
+    else if (value == nullValue)
         d->error = NullResult;
     else if (value == notClottedValue)
         d->error = NotClotted;
