@@ -38,11 +38,12 @@ QString profileText(QString (Profile::*getter)(const QString &), const char *def
 
 // Failed statements are reported with the place in the sources they came
 // from, relative to the source tree, so that logs do not depend on where
-// the library was built.
+// the library was built; then the error as the framework prints it, as the
+// library's other statement warnings do.
 void warnStatementFailed(int line, const QSqlQuery &query)
 {
-    qWarning().noquote().nospace()
-        << "core/results/analysisresult(" << line << "): " << query.lastError();
+    const QByteArray location = "core/results/analysisresult(" + QByteArray::number(line) + "):";
+    qWarning() << location.constData() << query.lastError();
 }
 
 } // namespace
