@@ -30,7 +30,9 @@ constexpr const char *ErrorTexts[] = {
 };
 
 // Marker and placeholder texts: the named setting, with its translated
-// default for a laboratory that has not set one.
+// default for a laboratory that has not set one. The defaults are marked
+// with QT_TRANSLATE_NOOP where they are given, so that lupdate files them
+// under Profile, the context they are translated in.
 QString profileText(QString (Profile::*getter)(const QString &), const char *defaultText)
 {
     return (Profile::instance().*getter)(QCoreApplication::translate("Profile", defaultText));
@@ -202,32 +204,33 @@ QString AnalysisResult::toString(Format format, char numberFormat, int precision
         return text;
     }
     if (d->error == NotClotted || d->value == notClottedValue)
-        return profileText(&Profile::result_not_clotted, "不凝");
+        return profileText(&Profile::result_not_clotted, QT_TRANSLATE_NOOP("Profile", "不凝"));
     if (d->error == NullResult)
         return QString();
-    return profileText(&Profile::result_can_not_be_calculated, "---.-");
+    return profileText(
+        &Profile::result_can_not_be_calculated, QT_TRANSLATE_NOOP("Profile", "---.-"));
 }
 
 QString AnalysisResult::prefix() const
 {
     QString text;
     if (testFlag(lab::ManualInput))
-        text += profileText(&Profile::manual_input_flag, "M");
+        text += profileText(&Profile::manual_input_flag, QT_TRANSLATE_NOOP("Profile", "M"));
     if (testFlag(lab::DilutionResult))
-        text += profileText(&Profile::dilution_result_flag, "!");
+        text += profileText(&Profile::dilution_result_flag, QT_TRANSLATE_NOOP("Profile", "!"));
     if (testFlag(lab::LowerReportLimit))
-        text += profileText(&Profile::lower_report_limit_flag, "<");
+        text += profileText(&Profile::lower_report_limit_flag, QT_TRANSLATE_NOOP("Profile", "<"));
     else if (testFlag(lab::UpperReportLimit))
-        text += profileText(&Profile::upper_report_limit_flag, ">");
+        text += profileText(&Profile::upper_report_limit_flag, QT_TRANSLATE_NOOP("Profile", ">"));
     return text;
 }
 
 QString AnalysisResult::suffix() const
 {
     if (testFlag(lab::LowerMarkLimit))
-        return profileText(&Profile::lower_mark_limit_flag, "↓");
+        return profileText(&Profile::lower_mark_limit_flag, QT_TRANSLATE_NOOP("Profile", "↓"));
     if (testFlag(lab::UpperMarkLimit))
-        return profileText(&Profile::upper_mark_limit_flag, "↑");
+        return profileText(&Profile::upper_mark_limit_flag, QT_TRANSLATE_NOOP("Profile", "↑"));
     return QString();
 }
 
