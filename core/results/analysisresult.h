@@ -177,6 +177,8 @@ public:
     bool isCopyOf(const AnalysisResult &other) const { return d == other.d; }
     QString errorText() const;
 
+    // Sets the value and classifies it: 0.0 (either sign) null, 999.9 not
+    // clotted, NaN or an infinity InvalidValue, any other number valid.
     void setValue(double value);
     void setOD(double od);
     void setId(int id);
