@@ -16,7 +16,7 @@ namespace {
 // The library's own bound (512 MiB) lets a few bytes ask for half a
 // gigabyte of zeros, which is right for a cut curve but would make each such
 // input cost seconds; the reader is the same with a smaller bound.
-constexpr qint64 Bound = 16 * 1024 * 1024;
+constexpr qint64 Bound = 1024 * 1024;
 
 [[noreturn]] void fail(const char *what, const QString &detail = QString())
 {

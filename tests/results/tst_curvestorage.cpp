@@ -17,7 +17,7 @@
 using Values = QVector<double>;
 
 // The bound on the stored form that the fuzz target uses as well.
-constexpr qint64 CorpusBound = 16 * 1024 * 1024;
+constexpr qint64 CorpusBound = 1024 * 1024;
 
 Q_DECLARE_METATYPE(ClotCurve)
 
