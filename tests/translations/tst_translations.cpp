@@ -1,4 +1,6 @@
+#include "analysisresult.h"
 #include "catalogues.h"
+#include "propertyitemmodel.h"
 
 #include <QtCore/qcryptographichash.h>
 #include <QtCore/qfile.h>
@@ -8,6 +10,8 @@
 #include <QtCore/qtranslator.h>
 #include <QtCore/qxmlstream.h>
 #include <QtTest/qtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -111,6 +115,7 @@ private slots:
     void compiledCatalogue();
     void coreTextsInTheirContexts_data();
     void coreTextsInTheirContexts();
+    void shippedEnglishReachesUsers();
 
 private:
     void addCatalogueRows();
@@ -281,6 +286,25 @@ void tst_Translations::coreTextsInTheirContexts()
         std::sort(inContext.begin(), inContext.end());
         QCOMPARE(inContext, texts);
     }
+}
+
+// An application that installs the shipped catalogue shows Core's texts in
+// English.
+void tst_Translations::shippedEnglishReachesUsers()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QString::fromUtf8(catalogueOf("Core")->qmFile)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+
+    QCOMPARE(AnalysisResult(std::numeric_limits<double>::quiet_NaN()).errorText(),
+        QStringLiteral("Invalid value"));
+    QCOMPARE(AnalysisResult().errorText(), QStringLiteral("Empty result"));
+    PropertyItemModel model;
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
+
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(AnalysisResult().errorText(), QStringLiteral("结果为空"));
 }
 
 QTEST_GUILESS_MAIN(tst_Translations)
