@@ -79,8 +79,8 @@ public:
     // MaxStoredSize bytes is not a cut curve but a damaged one (no curve the
     // analyser measures comes near it): it gives an empty curve of type
     // Intensity and a warning, before anything is allocated for its counts.
-    // Decoding thus holds at most about three times MaxStoredSize bytes,
-    // whatever the counts say.
+    // Decoding thus holds at most about twice MaxStoredSize bytes (segment
+    // records take 40 bytes in memory for 20 stored), whatever the counts say.
     static ClotCurve fromBuffer(const QByteArray &buffer);
 
     // 512 MiB: room for 2^26 points less a few for the headers.
