@@ -150,7 +150,7 @@ void PropertyItem::emitDataChanged()
     // The root has no cell: there is nothing to name.
     const QModelIndex cell = valueIndex();
     if (cell.isValid())
-        emit m_model->dataChanged(cell, cell);
+        Q_EMIT m_model->dataChanged(cell, cell);
 }
 
 void PropertyItem::notifyParent()

@@ -48,7 +48,7 @@ public:
     QModelIndex nameIndexFromItem(const PropertyItem *item) const;
     QModelIndex valueIndexFromItem(const PropertyItem *item) const;
 
-public slots:
+public Q_SLOTS:
     // Resets every item of the tree, each before its children. Item views call
     // this when an editor is cancelled (Escape), so kinds that restore a
     // default in reset() lose their edited values at that moment too.

@@ -7,6 +7,8 @@
 #include <QtSql/qsqlerror.h>
 #include <QtSql/qsqlquery.h>
 
+#include <cmath>
+
 // Built by constant initialisation, so it is complete before any code of
 // an application (or of its static objects) can make a result.
 Q_CONSTINIT AnalysisResult::Data AnalysisResult::shared_null;
@@ -28,7 +30,9 @@ constexpr const char *ErrorTexts[] = {
 };
 
 // Marker and placeholder texts: the named setting, with its translated
-// default for a laboratory that has not set one.
+// default for a laboratory that has not set one. The defaults are marked
+// with QT_TRANSLATE_NOOP where they are given, so that lupdate files them
+// under Profile, the context they are translated in.
 QString profileText(QString (Profile::*getter)(const QString &), const char *defaultText)
 {
     return (Profile::instance().*getter)(QCoreApplication::translate("Profile", defaultText));
@@ -36,11 +40,12 @@ QString profileText(QString (Profile::*getter)(const QString &), const char *def
 
 // Failed statements are reported with the place in the sources they came
 // from, relative to the source tree, so that logs do not depend on where
-// the library was built.
+// the library was built; then the error as the framework prints it, as the
+// library's other statement warnings do.
 void warnStatementFailed(int line, const QSqlQuery &query)
 {
-    qWarning().noquote().nospace()
-        << "core/results/analysisresult(" << line << "): " << query.lastError();
+    const QByteArray location = "core/results/analysisresult(" + QByteArray::number(line) + "):";
+    qWarning() << location.constData() << query.lastError();
 }
 
 } // namespace
@@ -90,7 +95,11 @@ void AnalysisResult::setValue(double value)
 {
     detach();
     d->value = value;
-    if (value == nullValue)
+    // NaN and infinities come from a failed calculation; shown, they would
+    // read as a number ("nan", "inf") between the markers.
+    if (!std::isfinite(value))
+        d->error = InvalidValue;
+    else if (value == nullValue)
         d->error = NullResult;
     else if (value == notClottedValue)
         d->error = NotClotted;
@@ -195,32 +204,33 @@ QString AnalysisResult::toString(Format format, char numberFormat, int precision
         return text;
     }
     if (d->error == NotClotted || d->value == notClottedValue)
-        return profileText(&Profile::result_not_clotted, "不凝");
+        return profileText(&Profile::result_not_clotted, QT_TRANSLATE_NOOP("Profile", "不凝"));
     if (d->error == NullResult)
         return QString();
-    return profileText(&Profile::result_can_not_be_calculated, "---.-");
+    return profileText(
+        &Profile::result_can_not_be_calculated, QT_TRANSLATE_NOOP("Profile", "---.-"));
 }
 
 QString AnalysisResult::prefix() const
 {
     QString text;
     if (testFlag(lab::ManualInput))
-        text += profileText(&Profile::manual_input_flag, "M");
+        text += profileText(&Profile::manual_input_flag, QT_TRANSLATE_NOOP("Profile", "M"));
     if (testFlag(lab::DilutionResult))
-        text += profileText(&Profile::dilution_result_flag, "!");
+        text += profileText(&Profile::dilution_result_flag, QT_TRANSLATE_NOOP("Profile", "!"));
     if (testFlag(lab::LowerReportLimit))
-        text += profileText(&Profile::lower_report_limit_flag, "<");
+        text += profileText(&Profile::lower_report_limit_flag, QT_TRANSLATE_NOOP("Profile", "<"));
     else if (testFlag(lab::UpperReportLimit))
-        text += profileText(&Profile::upper_report_limit_flag, ">");
+        text += profileText(&Profile::upper_report_limit_flag, QT_TRANSLATE_NOOP("Profile", ">"));
     return text;
 }
 
 QString AnalysisResult::suffix() const
 {
     if (testFlag(lab::LowerMarkLimit))
-        return profileText(&Profile::lower_mark_limit_flag, "↓");
+        return profileText(&Profile::lower_mark_limit_flag, QT_TRANSLATE_NOOP("Profile", "↓"));
     if (testFlag(lab::UpperMarkLimit))
-        return profileText(&Profile::upper_mark_limit_flag, "↑");
+        return profileText(&Profile::upper_mark_limit_flag, QT_TRANSLATE_NOOP("Profile", "↑"));
     return QString();
 }
 

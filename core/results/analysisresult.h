@@ -75,16 +75,16 @@ public:
     // as if it went on with zero bytes: a missing count is 0 and missing
     // values are 0.0; bytes after the last segment are ignored.
     //
-    // Damaged blobs: the counts of a blob are trusted only as far as they
-    // need at most MaxMissingBytes bytes beyond the end of the blob (that
-    // is, 131072 missing values or 52428 missing segment records). A blob
-    // whose counts promise more is not a cut curve but a damaged one: it
-    // gives an empty curve of type Intensity and a warning. Decoding thus
-    // holds at most about twice (blob size + MaxMissingBytes) bytes, and its
-    // time is bounded by the same, whatever the counts say.
+    // Damaged blobs: a blob whose counts describe a stored form longer than
+    // MaxStoredSize bytes is not a cut curve but a damaged one (no curve the
+    // analyser measures comes near it): it gives an empty curve of type
+    // Intensity and a warning, before anything is allocated for its counts.
+    // Decoding thus holds at most about twice MaxStoredSize bytes (segment
+    // records take 40 bytes in memory for 20 stored), whatever the counts say.
     static ClotCurve fromBuffer(const QByteArray &buffer);
 
-    static constexpr qsizetype MaxMissingBytes = 1024 * 1024;
+    // 512 MiB: room for 2^26 points less a few for the headers.
+    static constexpr qint64 MaxStoredSize = qint64(1) << 29;
 
 private:
     PointType m_type = Intensity;
@@ -177,6 +177,8 @@ public:
     bool isCopyOf(const AnalysisResult &other) const { return d == other.d; }
     QString errorText() const;
 
+    // Sets the value and classifies it: 0.0 (either sign) null, 999.9 not
+    // clotted, NaN or an infinity InvalidValue, any other number valid.
     void setValue(double value);
     void setOD(double od);
     void setId(int id);

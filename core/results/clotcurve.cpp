@@ -183,8 +183,8 @@ ClotCurve ClotCurve::fromBuffer(const QByteArray &buffer)
 {
     ClotCurve curve;
     if (!CurveCodec::decode(buffer, &curve))
-        qWarning("ClotCurve::fromBuffer: a damaged curve of %lld bytes promises far more points "
-                 "than it holds; it was read as an empty curve",
-            qlonglong(buffer.size()));
+        qWarning("ClotCurve::fromBuffer: a damaged curve of %lld bytes promises more than %lld "
+                 "bytes of segments and points; it was read as an empty curve",
+            qlonglong(buffer.size()), qlonglong(MaxStoredSize));
     return curve;
 }

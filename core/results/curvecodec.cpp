@@ -40,22 +40,13 @@ private:
     uchar *m_out;
 };
 
-// Reads the blob as if it went on with zero bytes after its end, but never
-// further than ClotCurve::MaxMissingBytes past it.
+// Reads the blob as if it went on with zero bytes after its end.
 class Reader
 {
 public:
     explicit Reader(const QByteArray &buffer)
-        : m_data(reinterpret_cast<const uchar *>(buffer.constData())), m_size(buffer.size()),
-          m_limit(buffer.size() + ClotCurve::MaxMissingBytes)
+        : m_data(reinterpret_cast<const uchar *>(buffer.constData())), m_size(buffer.size())
     { }
-
-    // True when the next bytes items of size bytes each stay within the
-    // limit; counts come from the blob, so the product is kept in 64 bits.
-    bool canRead(quint64 items, qsizetype size) const
-    {
-        return items <= quint64(m_limit - m_position) / quint64(size);
-    }
 
     // A number that lies wholly or partly past the end reads as 0.
     template<typename T> T take()
@@ -86,7 +77,6 @@ public:
 private:
     const uchar *m_data;
     qsizetype m_size;
-    qsizetype m_limit;
     qsizetype m_position = 0;
 };
 
@@ -118,25 +108,30 @@ QByteArray encode(const ClotCurve &curve)
     return buffer;
 }
 
-bool decode(const QByteArray &buffer, ClotCurve *curve)
+bool decode(const QByteArray &buffer, ClotCurve *curve, qint64 maxStoredSize)
 {
     *curve = ClotCurve();
     Reader reader(buffer);
     const auto type = ClotCurve::PointType(reader.take<qint32>());
     const quint32 segmentCount = reader.take<quint32>();
-    if (!reader.canRead(segmentCount, SegmentHeaderSize))
+
+    // The length of the stored form that the counts read so far describe.
+    // Each count is at most 2^32 - 1, so the sum cannot wrap before it
+    // passes the bound; it is checked before the count is allocated.
+    const quint64 bound = quint64(qMax<qint64>(maxStoredSize, 0));
+    quint64 described = HeaderSize + quint64(segmentCount) * SegmentHeaderSize;
+    if (described > bound)
         return false;
 
     QVector<ClotCurve::Segment> segments;
     segments.reserve(segmentCount);
     for (quint32 i = 0; i < segmentCount; ++i) {
-        if (!reader.canRead(1, SegmentHeaderSize))
-            return false;
         ClotCurve::Segment segment;
         segment.start = reader.takeDouble();
         segment.step = reader.takeDouble();
         const quint32 pointCount = reader.take<quint32>();
-        if (!reader.canRead(pointCount, ValueSize))
+        described += quint64(pointCount) * ValueSize;
+        if (described > bound)
             return false;
         segment.values.resize(pointCount);
         reader.takeDoubles(segment.values.data(), pointCount);

@@ -16,8 +16,11 @@ qsizetype encodedSize(const ClotCurve &curve);
 QByteArray encode(const ClotCurve &curve);
 
 // Fills *curve from the blob. Returns false, leaving an empty curve, when
-// the blob's counts reach more than ClotCurve::MaxMissingBytes past its end.
-bool decode(const QByteArray &buffer, ClotCurve *curve);
+// the blob's counts describe a stored form longer than maxStoredSize bytes;
+// that is checked before anything is allocated for the counts. The fuzz
+// target and the corpus test pass a smaller bound than the library's own.
+bool decode(
+    const QByteArray &buffer, ClotCurve *curve, qint64 maxStoredSize = ClotCurve::MaxStoredSize);
 
 } // namespace CurveCodec
 

@@ -21,14 +21,12 @@
 
 namespace SerialPortPosix {
 
+// The texts of this layer reach users as the errorString() of Serial and are
+// translated in its context, spelt out at each text so that lupdate finds them.
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Serial", text);
-}
 
 void setSystemError(QString *errorString, int error)
 {
@@ -332,7 +330,8 @@ int openPort(const QString &name, QIODevice::OpenMode mode, QString *errorString
         access = O_WRONLY;
     else {
         if (errorString)
-            *errorString = tr("The port must be opened for reading, writing or both");
+            *errorString = QCoreApplication::translate(
+                "Serial", "The port must be opened for reading, writing or both");
         return -1;
     }
 
@@ -390,16 +389,20 @@ bool buildLineSettings(
     };
     speed_t speed;
     if (!speedOf(baudRate, &speed))
-        return fail(tr("Unsupported baud rate: %1").arg(baudRate));
+        return fail(
+            QCoreApplication::translate("Serial", "Unsupported baud rate: %1").arg(baudRate));
     static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
     if (dataBits < 5 || dataBits > 8)
-        return fail(tr("Unsupported number of data bits: %1").arg(dataBits));
+        return fail(QCoreApplication::translate("Serial", "Unsupported number of data bits: %1")
+                        .arg(dataBits));
     if (parity < 0 || parity > 4)
-        return fail(tr("Unsupported parity: %1").arg(parity));
+        return fail(QCoreApplication::translate("Serial", "Unsupported parity: %1").arg(parity));
     if (stopBits == 1)
-        return fail(tr("One and a half stop bits are not supported on this system"));
+        return fail(QCoreApplication::translate(
+            "Serial", "One and a half stop bits are not supported on this system"));
     if (stopBits != 0 && stopBits != 2)
-        return fail(tr("Unsupported stop bits: %1").arg(stopBits));
+        return fail(
+            QCoreApplication::translate("Serial", "Unsupported stop bits: %1").arg(stopBits));
 
     termios t = *tio;
     cfsetispeed(&t, speed);
@@ -466,7 +469,8 @@ bool setLineSettings(
     if (::tcgetattr(fd, &applied) == 0 && cfgetospeed(&applied) != cfgetospeed(&wanted)) {
         ::tcsetattr(fd, TCSANOW, &current);
         if (errorString)
-            *errorString = tr("The port cannot run at %1 baud").arg(baudRate);
+            *errorString = QCoreApplication::translate("Serial", "The port cannot run at %1 baud")
+                               .arg(baudRate);
         return false;
     }
     return true;

@@ -1,20 +1,22 @@
-// Feeds arbitrary blobs to ClotCurve::fromBuffer, as a damaged data.db
+// Feeds arbitrary blobs to the reader of ClotCurve::fromBuffer, as a damaged data.db
 // would. Every curve it gives must re-encode to a blob that decodes to the
-// same curve, bit for bit, and no blob may make it hold much more than the
-// blob itself.
+// same curve, bit for bit, and no blob may make it hold more than the bound
+// on the stored form allows.
 #include "analysisresult.h"
 #include "curvecodec.h"
 #include "curvecompare.h"
 
 #include <QtCore/qbytearray.h>
-#include <QtCore/qlogging.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
+// The library's own bound (512 MiB) lets a few bytes ask for half a
+// gigabyte of zeros, which is right for a cut curve but would make each such
+// input cost seconds; the reader is the same with a smaller bound.
+constexpr qint64 Bound = 1024 * 1024;
 
 [[noreturn]] void fail(const char *what, const QString &detail = QString())
 {
@@ -24,32 +26,27 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    // Damaged blobs are reported as warnings; thousands a second of them
-    // would only slow the run down.
-    qInstallMessageHandler(quiet);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray blob
         = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    const ClotCurve curve = ClotCurve::fromBuffer(blob);
+    ClotCurve curve;
+    if (!CurveCodec::decode(blob, &curve, Bound) && !curve.isEmpty())
+        fail("a refused blob left a curve behind");
 
-    // The blob plus the allowance for missing bytes bounds the points.
-    const qint64 bound = (qint64(size) + ClotCurve::MaxMissingBytes) / 8;
-    if (curve.size() > bound)
+    // The bound on the stored form bounds the points.
+    if (curve.size() > Bound / 8)
         fail("more points than the bound allows");
 
     const QByteArray encoded = CurveCodec::encode(curve);
-    if (encoded.size() > qsizetype(size) + ClotCurve::MaxMissingBytes + 8)
+    if (encoded.size() > Bound)
         fail("re-encoded blob larger than the bound allows");
 
     // Equal encodings mean equal curves bit for bit; the point-by-point
     // comparison only runs to say where they differ.
-    const ClotCurve again = ClotCurve::fromBuffer(encoded);
+    ClotCurve again;
+    if (!CurveCodec::decode(encoded, &again, Bound))
+        fail("re-encoded curve refused");
     if (again.type() != curve.type() || again.segments().size() != curve.segments().size())
         fail("re-encoded curve differs in type or segments");
     if (CurveCodec::encode(again) != encoded)

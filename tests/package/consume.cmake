@@ -10,7 +10,8 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(f lib/cmake/LabCore/LabCoreConfig.cmake lib/cmake/LabCore/LabCoreConfigVersion.cmake
-          include/labcore/core.h include/labcore/labglobal.h include/labcore/profile.h bin/dbupdate)
+          include/labcore/core.h include/labcore/labglobal.h include/labcore/profile.h bin/dbupdate
+          share/labcore/translations/labcore_en.qm share/labcore/translations/dbupdate_en.qm)
     if(NOT EXISTS ${prefix}/${f})
         message(FATAL_ERROR "missing from the installed package: ${f}")
     endif()

@@ -90,8 +90,18 @@ void tst_AnalysisResult::classification_data()
     QTest::newRow("negative") << -3.0 << AnalysisResult::NoError;
     QTest::newRow("smallest denormal")
         << std::numeric_limits<double>::denorm_min() << AnalysisResult::NoError;
-    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << AnalysisResult::NoError;
-    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << AnalysisResult::NoError;
+    QTest::newRow("largest") << std::numeric_limits<double>::max() << AnalysisResult::NoError;
+    // A value that is no number is an invalid value, never a valid result.
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity()
+                              << AnalysisResult::InvalidValue;
+    QTest::newRow("negative infinity")
+        << -std::numeric_limits<double>::infinity() << AnalysisResult::InvalidValue;
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN()
+                         << AnalysisResult::InvalidValue;
+    QTest::newRow("negative NaN") << -std::numeric_limits<double>::quiet_NaN()
+                                  << AnalysisResult::InvalidValue;
+    QTest::newRow("signalling NaN")
+        << std::numeric_limits<double>::signaling_NaN() << AnalysisResult::InvalidValue;
 }
 
 void tst_AnalysisResult::classification()
@@ -102,6 +112,10 @@ void tst_AnalysisResult::classification()
     // The constructor and setValue classify alike, whatever the state was.
     const AnalysisResult constructed(value);
     QCOMPARE(constructed.error(), error);
+    QCOMPARE(constructed.isValid(), error == AnalysisResult::NoError);
+    QCOMPARE(constructed.isNull(), error == AnalysisResult::NullResult);
+    if (error == AnalysisResult::InvalidValue)
+        QCOMPARE(constructed.errorText(), QStringLiteral("无效的值"));
 
     for (AnalysisResult::ErrorCode before :
         {AnalysisResult::NullResult, AnalysisResult::InvalidMethod, AnalysisResult::NotClotted}) {

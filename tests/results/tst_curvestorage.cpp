@@ -16,6 +16,9 @@
 
 using Values = QVector<double>;
 
+// The bound on the stored form that the fuzz target uses as well.
+constexpr qint64 CorpusBound = 1024 * 1024;
+
 Q_DECLARE_METATYPE(ClotCurve)
 
 namespace {
@@ -134,8 +137,11 @@ private slots:
     void bitExactRoundTrip();
     void shortBlobs_data();
     void shortBlobs();
+    void largeCutCurves();
     void damagedCounts_data();
     void damagedCounts();
+    void storedSizeBound_data();
+    void storedSizeBound();
     void corpusRoundTrip();
 
     void saveWritesRow();
@@ -257,66 +263,146 @@ void tst_CurveStorage::shortBlobs()
     QCOMPARE(curve.isEmpty(), segments.isEmpty());
 }
 
+namespace {
+
+QByteArray curveHeader(quint32 segments)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << qint32(0) << segments;
+    return bytes;
+}
+
+QByteArray segmentHeader(quint32 points)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << 0.0 << 0.1 << points;
+    return bytes;
+}
+
+} // namespace
+
+// Counts of real curves, however large, are read as the stored form says,
+// even when the blob holds only part of the points.
+void tst_CurveStorage::largeCutCurves()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+
+    // A curve of a million points whose blob lost its second half.
+    Values values(1000000);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        values[i] = 1.0 + double(i);
+    ClotCurve curve;
+    curve.append(3.0, 0.1, values);
+    const QByteArray full = CurveCodec::encode(curve);
+    const ClotCurve cut = ClotCurve::fromBuffer(full.left(full.size() / 2));
+    QCOMPARE(cut.segments().size(), 1);
+    QCOMPARE(cut.segments().at(0).start, 3.0);
+    QCOMPARE(cut.segments().at(0).step, 0.1);
+    const Values read = cut.segments().at(0).values;
+    QCOMPARE(read.size(), values.size());
+    const qsizetype kept = (full.size() / 2 - 28) / 8;
+    QCOMPARE(read.mid(0, kept), values.mid(0, kept));
+    QCOMPARE(read.mid(kept), Values(values.size() - kept, 0.0));
+
+    // Only the counts are left: four million points, all 0.0.
+    const ClotCurve counts = ClotCurve::fromBuffer(curveHeader(2) + segmentHeader(4000000));
+    QCOMPARE(describeSegments(ClotCurve::fromBuffer(curveHeader(2) + segmentHeader(2))),
+        QStringLiteral("0/0.1:[0,0] 0/0:[]"));
+    QCOMPARE(counts.segments().size(), 2);
+    QCOMPARE(counts.size(), 4000000);
+    QCOMPARE(counts.segments().at(0).values, Values(4000000, 0.0));
+}
+
 void tst_CurveStorage::damagedCounts_data()
 {
     QTest::addColumn<QByteArray>("blob");
-    QTest::addColumn<bool>("accepted");
-    QTest::addColumn<int>("points");
 
-    const auto header = [](quint32 segments) {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << qint32(0) << segments;
-        return bytes;
-    };
-    const auto segment = [](quint32 points) {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << 0.0 << 0.1 << points;
-        return bytes;
-    };
-    const qsizetype missingValues = ClotCurve::MaxMissingBytes / 8;
-    const qsizetype missingSegments = ClotCurve::MaxMissingBytes / 20;
+    // The smallest counts whose stored form passes the bound.
+    constexpr qint64 bound = ClotCurve::MaxStoredSize;
+    const auto segmentsPast = quint32((bound - 8) / 20 + 1);
+    const auto pointsPast = quint32((bound - 8 - 20) / 8 + 1);
 
-    QTest::newRow("most segments") << header(0xffffffffU) << false << 0;
-    QTest::newRow("segments beyond the bound") << header(missingSegments + 1) << false << 0;
-    QTest::newRow("segments at the bound") << header(missingSegments) << true << 0;
-    QTest::newRow("most points") << header(1) + segment(0xffffffffU) << false << 0;
-    QTest::newRow("points beyond the bound")
-        << header(1) + segment(missingValues + 1) << false << 0;
-    QTest::newRow("points at the bound")
-        << header(1) + segment(missingValues) << true << int(missingValues);
-    // What the blob holds widens the bound by as much.
-    QTest::newRow("points at the bound plus the blob's own")
-        << header(1) + segment(missingValues + 2) + QByteArray(16, '\0') << true
-        << int(missingValues + 2);
-    // The bound holds for the whole blob, not for each count on its own.
+    QTest::newRow("most segments") << curveHeader(0xffffffffU);
+    QTest::newRow("segments past the bound") << curveHeader(segmentsPast);
+    QTest::newRow("most points") << curveHeader(1) + segmentHeader(0xffffffffU);
+    QTest::newRow("points past the bound") << curveHeader(1) + segmentHeader(pointsPast);
+    QTest::newRow("points past the bound, blob present")
+        << curveHeader(1) + segmentHeader(pointsPast) + QByteArray(4096, '\x01');
+    // The second segment's header counts against the first one's points.
     QTest::newRow("two segments that together pass the bound")
-        << header(2) + segment(missingValues - 1) << false << 0;
+        << curveHeader(2) + segmentHeader(pointsPast - 2);
     QTest::newRow("most points in the second segment")
-        << header(2) + segment(1) + QByteArray(8, '\x01') + segment(0xffffffffU) << false << 0;
+        << curveHeader(2) + segmentHeader(1) + QByteArray(8, '\x01') + segmentHeader(0xffffffffU);
 }
 
-// Counts that promise far more than a blob holds: the blob is damaged, not
-// cut, and reading it must stay within a small bound of time and memory.
+// Counts that no stored curve can have: the blob is damaged, not cut, and
+// is refused with a warning before anything is allocated for its counts.
 void tst_CurveStorage::damagedCounts()
 {
     QFETCH(QByteArray, blob);
-    QFETCH(bool, accepted);
+
+    QTest::ignoreMessage(QtWarningMsg,
+        qPrintable(QStringLiteral("ClotCurve::fromBuffer: a damaged curve of %1 bytes promises "
+                                  "more than 536870912 bytes of segments and points; it was "
+                                  "read as an empty curve")
+                       .arg(blob.size())));
+    const ClotCurve curve = ClotCurve::fromBuffer(blob);
+    QVERIFY(curve.isEmpty());
+    QCOMPARE(curve.type(), ClotCurve::Intensity);
+}
+
+void tst_CurveStorage::storedSizeBound_data()
+{
+    QTest::addColumn<QByteArray>("blob");
+    QTest::addColumn<qint64>("bound");
+    QTest::addColumn<int>("points");
+
+    // With a bound of 1000 bytes: 49 segment records (988 bytes) fit, 50 do
+    // not; one segment fits 121 points (996 bytes), not 122.
+    QTest::newRow("segments at the bound") << curveHeader(49) << qint64(1000) << 0;
+    QTest::newRow("segments past the bound") << curveHeader(50) << qint64(1000) << -1;
+    QTest::newRow("points at the bound")
+        << curveHeader(1) + segmentHeader(121) << qint64(996) << 121;
+    QTest::newRow("points past the bound")
+        << curveHeader(1) + segmentHeader(122) << qint64(996) << -1;
+    QTest::newRow("points over two segments at the bound")
+        << curveHeader(2) + segmentHeader(100) + QByteArray(800, '\0') + segmentHeader(18)
+        << qint64(8 + 40 + 118 * 8) << 118;
+    QTest::newRow("points over two segments past the bound")
+        << curveHeader(2) + segmentHeader(100) + QByteArray(800, '\0') + segmentHeader(19)
+        << qint64(8 + 40 + 118 * 8) << -1;
+    // What the blob itself holds widens nothing: the bound is on what the
+    // counts describe, cut or whole.
+    QTest::newRow("whole blob past the bound")
+        << curveHeader(1) + segmentHeader(2) + QByteArray(16, '\0') << qint64(43) << -1;
+    QTest::newRow("whole blob at the bound")
+        << curveHeader(1) + segmentHeader(2) + QByteArray(16, '\0') << qint64(44) << 2;
+    QTest::newRow("negative bound") << QByteArray() << qint64(-1) << -1;
+}
+
+// The bound is exact: a stored form of just the bound's length is read, one
+// byte more is refused.
+void tst_CurveStorage::storedSizeBound()
+{
+    QFETCH(QByteArray, blob);
+    QFETCH(qint64, bound);
     QFETCH(int, points);
 
-    if (!accepted)
-        QTest::ignoreMessage(QtWarningMsg,
-            QRegularExpression(QStringLiteral("^ClotCurve::fromBuffer: a damaged "
-                                              "curve of \\d+ bytes")));
-    const ClotCurve curve = ClotCurve::fromBuffer(blob);
-    QCOMPARE(curve.isEmpty(), !accepted);
-    QCOMPARE(curve.type(), ClotCurve::Intensity);
-    QCOMPARE(curve.size(), points);
+    ClotCurve curve;
+    curve.append(1.0, 1.0, {1.0});
+    QCOMPARE(CurveCodec::decode(blob, &curve, bound), points >= 0);
+    QCOMPARE(curve.size(), qMax(points, 0));
+    if (points < 0) {
+        QVERIFY(curve.isEmpty());
+        QCOMPARE(curve.type(), ClotCurve::Intensity);
+    }
 }
 
 // Inputs the fuzz target found interesting: each must decode, and its
 // decoded curve must re-encode to a blob that decodes to the same curve.
+// They are read with the fuzz target's own bound.
 void tst_CurveStorage::corpusRoundTrip()
 {
     QDirIterator files(QStringLiteral(LABCORE_CURVE_CORPUS), QDir::Files);
@@ -326,7 +412,7 @@ void tst_CurveStorage::corpusRoundTrip()
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
         const QByteArray blob = file.readAll();
         ClotCurve decoded;
-        if (!CurveCodec::decode(blob, &decoded)) {
+        if (!CurveCodec::decode(blob, &decoded, CorpusBound)) {
             QVERIFY(decoded.isEmpty());
             ++count;
             continue;
@@ -334,7 +420,7 @@ void tst_CurveStorage::corpusRoundTrip()
         const QByteArray encoded = CurveCodec::encode(decoded);
         QCOMPARE(encoded.toHex(), streamWritten(decoded).toHex());
         ClotCurve again;
-        QVERIFY2(CurveCodec::decode(encoded, &again), qPrintable(file.fileName()));
+        QVERIFY2(CurveCodec::decode(encoded, &again, CorpusBound), qPrintable(file.fileName()));
         QVERIFY2(curveDifference(again, decoded).isEmpty(),
             qPrintable(file.fileName() + QLatin1String(": ") + curveDifference(again, decoded)));
         QCOMPARE(CurveCodec::encode(again), encoded);
@@ -438,39 +524,80 @@ print('\n'.join(out))
         expected.join(QLatin1Char('\n')));
 }
 
+namespace {
+
+// The lines of save() that report a failed prepare and a failed execute,
+// read from the source, so that the warnings are checked to the character.
+QHash<QString, int> saveWarningLines()
+{
+    QFile source(QStringLiteral(LABCORE_ANALYSISRESULT_SOURCE));
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = source.readAll().split('\n');
+    QHash<QString, int> found;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i).contains("warnStatementFailed(__LINE__"))
+            continue;
+        // The condition that leads to the warning starts a few lines up.
+        for (int j = i - 1; j >= qMax(0, i - 3); --j) {
+            if (lines.at(j).contains("query.prepare(")) {
+                found.insert(QStringLiteral("prepare"), i + 1);
+                break;
+            }
+            if (lines.at(j).contains("query.exec(")) {
+                found.insert(QStringLiteral("execute"), i + 1);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 void tst_CurveStorage::saveWarns_data()
 {
     QTest::addColumn<QString>("setUp");
     QTest::addColumn<QString>("tearDown");
-    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("errors");
 
     // Without the table the statement cannot be prepared, and the execute
     // step that still runs fails as well: two warnings.
     QTest::newRow("no curve table")
         << "alter table curve rename to saved_curve"
-        << "alter table saved_curve rename to curve"
-        << QStringList {"QSqlError\\(.*no such table: curve.*\\)", "QSqlError\\(.*\\)"};
+        << "alter table saved_curve rename to curve" << QStringList {"prepare", "execute"}
+        << QStringList {R"(QSqlError("1", "Unable to execute statement", "no such table: curve"))",
+               R"(QSqlError("", "Parameter count mismatch", ""))"};
     QTest::newRow("insert refused")
         << "create trigger refuse before insert on curve "
            "begin select raise(abort, 'curves are locked'); end"
-        << "drop trigger refuse" << QStringList {"QSqlError\\(.*curves are locked.*\\)"};
+        << "drop trigger refuse" << QStringList {"execute"}
+        << QStringList {R"(QSqlError("1811", "Unable to fetch row", "curves are locked"))"};
 }
 
-// Each failed step says so once, with a location relative to the source
-// tree (never the path of a build machine), and no row is written.
+// Each failed step says so once, in the form of the library's other
+// statement warnings: the location relative to the source tree (never the
+// path of a build machine), a colon, then the error as the framework prints
+// it. No row is written.
 void tst_CurveStorage::saveWarns()
 {
     QFETCH(QString, setUp);
     QFETCH(QString, tearDown);
-    QFETCH(QStringList, warnings);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, errors);
 
+    const QHash<QString, int> lines = saveWarningLines();
+    QCOMPARE(lines.size(), 2);
     QSqlQuery query(Profile::instance().dataDatabase());
     const int before = curveRows();
     QVERIFY2(query.exec(setUp), qPrintable(query.lastError().text()));
-    for (const QString &warning : warnings)
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    for (int i = 0; i < steps.size(); ++i)
         QTest::ignoreMessage(QtWarningMsg,
-            QRegularExpression(QStringLiteral("^core/results/analysisresult\\(\\d+\\): ") + warning
-                + QLatin1Char('$')));
+            qPrintable(QStringLiteral("core/results/analysisresult(%1): %2")
+                           .arg(lines.value(steps.at(i)))
+                           .arg(errors.at(i))));
     exampleCurve().save(1, QStringLiteral("PT"), 1);
     QVERIFY2(query.exec(tearDown), qPrintable(query.lastError().text()));
     QCOMPARE(curveRows(), before);

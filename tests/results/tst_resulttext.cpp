@@ -122,8 +122,15 @@ void tst_ResultText::defaultTexts_data()
     QTest::newRow("invalid method")
         << 0.0 << int(AnalysisResult::InvalidMethod) << AllMarkers << with << 'f' << 1 << "---.-";
     QTest::newRow("code outside the table") << 4.0 << 42 << 0 << with << 'f' << 1 << "---.-";
-    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << -1 << 0 << with << 'f' << 1
-                         << "nan";
+    // A value that is no number must never reach the screen as one.
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << -1 << AllMarkers << with
+                         << 'f' << 1 << "---.-";
+    QTest::newRow("NaN, value only")
+        << std::numeric_limits<double>::quiet_NaN() << -1 << 0 << only << 'g' << -1 << "---.-";
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << -1 << AllMarkers << with
+                              << 'f' << 1 << "---.-";
+    QTest::newRow("negative infinity")
+        << -std::numeric_limits<double>::infinity() << -1 << 0 << only << 'f' << 1 << "---.-";
 }
 
 void tst_ResultText::defaultTexts()
@@ -196,6 +203,9 @@ void tst_ResultText::variants_data()
     QTest::newRow("null code at 999.9")
         << makeResult(999.9, AnalysisResult::NullResult, 0) << QVariant();
     QTest::newRow("invalid method") << AnalysisResult(AnalysisResult::InvalidMethod) << QVariant();
+    QTest::newRow("NaN") << AnalysisResult(std::numeric_limits<double>::quiet_NaN()) << QVariant();
+    QTest::newRow("infinity") << AnalysisResult(std::numeric_limits<double>::infinity())
+                              << QVariant();
     QTest::newRow("unknown error")
         << makeResult(3.0, AnalysisResult::UnknownError, 0) << QVariant();
 }
