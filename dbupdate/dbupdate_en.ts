@@ -2,6 +2,99 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>dbupdate: &quot;%1&quot; is not an option; it names the log file (options: --help, --version)
+</source>
+        <translation>dbupdate: &quot;%1&quot; is not an option; it names the log file (options: --help, --version)
+</translation>
+    </message>
+    <message>
+        <source>dbupdate (LabCore) %1
+</source>
+        <translation>dbupdate (LabCore) %1
+</translation>
+    </message>
+    <message>
+        <source>Usage: dbupdate [LOG-FILE [TRANSLATION...]]
+       dbupdate --help | --version
+
+Brings the workstation&apos;s databases in the current folder to their current
+versions, in this order: profile.db (version 4), data.db (3), qc.db,
+syslog.db (1). Run it in the workstation&apos;s working directory before the
+workstation application starts.
+
+Arguments:
+  LOG-FILE      the file the messages are appended to (each failed statement
+                is one &quot;Warning:&quot; line); without it they go to the standard
+                error stream. It is also tried as a translation name.
+  TRANSLATION   a translation of the program&apos;s texts, by name (dbupdate_en)
+                or path without &quot;.qm&quot;; a name is looked up in &quot;.&quot;, &quot;..&quot;,
+                Qt&apos;s translations folder, then ../share/labcore/translations
+                beside the program. A name found nowhere gets a warning
+                line and the texts stay in Chinese.
+
+Options, recognised only as the first argument:
+  --help        show this text; touches nothing
+  --version     show the version; touches nothing
+Any other first argument, even one that starts with &quot;--&quot;, names the log file.
+
+Exit status:
+  0  every database was upgraded or was already up to date
+  1  an upgrade failed or could not start (see the log); the databases
+     after it were not touched
+
+Files in the current folder:
+  dbupdate.lock  held while the program runs; a second dbupdate started in
+                 the same folder waits 3 seconds, then ends with status 1
+  backup/&lt;name&gt;-v&lt;old version&gt;-&lt;yyyyMMdd-HHmmss&gt;.db
+                 a copy of each database taken before it is changed; the
+                 program never deletes one
+  LOG-FILE       appended to, never truncated
+  profile.db, data.db, qc.db, syslog.db
+                 a missing database is created
+</source>
+        <translation>Usage: dbupdate [LOG-FILE [TRANSLATION...]]
+       dbupdate --help | --version
+
+Brings the workstation&apos;s databases in the current folder to their current
+versions, in this order: profile.db (version 4), data.db (3), qc.db,
+syslog.db (1). Run it in the workstation&apos;s working directory before the
+workstation application starts.
+
+Arguments:
+  LOG-FILE      the file the messages are appended to (each failed statement
+                is one &quot;Warning:&quot; line); without it they go to the standard
+                error stream. It is also tried as a translation name.
+  TRANSLATION   a translation of the program&apos;s texts, by name (dbupdate_en)
+                or path without &quot;.qm&quot;; a name is looked up in &quot;.&quot;, &quot;..&quot;,
+                Qt&apos;s translations folder, then ../share/labcore/translations
+                beside the program. A name found nowhere gets a warning
+                line and the texts stay in Chinese.
+
+Options, recognised only as the first argument:
+  --help        show this text; touches nothing
+  --version     show the version; touches nothing
+Any other first argument, even one that starts with &quot;--&quot;, names the log file.
+
+Exit status:
+  0  every database was upgraded or was already up to date
+  1  an upgrade failed or could not start (see the log); the databases
+     after it were not touched
+
+Files in the current folder:
+  dbupdate.lock  held while the program runs; a second dbupdate started in
+                 the same folder waits 3 seconds, then ends with status 1
+  backup/&lt;name&gt;-v&lt;old version&gt;-&lt;yyyyMMdd-HHmmss&gt;.db
+                 a copy of each database taken before it is changed; the
+                 program never deletes one
+  LOG-FILE       appended to, never truncated
+  profile.db, data.db, qc.db, syslog.db
+                 a missing database is created
+</translation>
+    </message>
+</context>
+<context>
     <name>UpdateProfile</name>
     <message>
         <source>梯度1</source>
@@ -133,6 +226,21 @@
     <message>
         <source>the upgrade of %1 failed</source>
         <translation>the upgrade of %1 failed</translation>
+    </message>
+</context>
+<context>
+    <name>dbupdate</name>
+    <message>
+        <source>translation %1 not found</source>
+        <translation>translation %1 not found</translation>
+    </message>
+    <message>
+        <source>translation %1 not found in %2</source>
+        <translation>translation %1 not found in %2</translation>
+    </message>
+    <message>
+        <source>%1; its texts stay untranslated</source>
+        <translation>%1; its texts stay untranslated</translation>
     </message>
 </context>
 </TS>
