@@ -82,8 +82,6 @@ private:
     Q_DISABLE_COPY(Profile)
 
     void init(const QString &fileName);
-    void storeInCache(const QString &key, const QVariant &value);
-    void writeQueuedChanges();
 
 #define LABCORE_PROFILE_DECLARE_MEMBER(Type, name) QVariant m_##name;
     LABCORE_PROFILE_NAMED_SETTINGS(LABCORE_PROFILE_DECLARE_MEMBER)
