@@ -166,10 +166,16 @@ Profile::Profile(const QString &fileName, QObject *parent) : QObject(parent)
 }
 
 // Changes made on other threads may still wait for their rows; nothing the
-// memory table already shows is lost.
+// memory table already shows is lost. Off the owning thread the connection
+// cannot be used, and what could not be written is reported.
 Profile::~Profile()
 {
     d->writePending();
+    if (const qsizetype lost = d->pending.size()) {
+        qWarning("core/settings/profile(%d): %lld settings changes not written: the store is "
+                 "destroyed off the thread that owns it",
+            __LINE__, qlonglong(lost));
+    }
     if (processStore == d)
         processStore = nullptr;
     delete d;

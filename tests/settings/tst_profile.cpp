@@ -104,6 +104,7 @@ private slots:
     void queuedWritesOutliveTheEventLoop();
     void concurrentChangesLeaveTableAndMemoryAgreeing_data();
     void concurrentChangesLeaveTableAndMemoryAgreeing();
+    void storeDestroyedOffItsThreadReportsUnwrittenChanges();
     void placeholdersNeverReplaceStoredValues_data();
     void placeholdersNeverReplaceStoredValues();
     void setValueRunsNoForeignQueuedCalls();
@@ -589,6 +590,28 @@ void tst_Profile::concurrentChangesLeaveTableAndMemoryAgreeing()
 
     QCOMPARE(profile.value(key), expected);
     QCOMPARE(db.row(key).first, expected);
+}
+
+void tst_Profile::storeDestroyedOffItsThreadReportsUnwrittenChanges()
+{
+    createProfileDatabase(QStringLiteral("profile.db"));
+    createOtherDatabases();
+    auto profile = std::make_unique<Profile>();
+    Worker worker(QThread::create([&] {
+        profile->setValue(QStringLiteral("K"), 1, true);
+        profile->remove(QStringLiteral("L"));
+    }));
+    worker->start();
+    QVERIFY(worker->wait(30000));
+
+    // Only the owning thread may use the connection.
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("^core/settings/profile\\(\\d+\\): 2 settings changes "
+                                          "not written: the store is destroyed off the thread")));
+    Worker destroyer(QThread::create([&] { profile.reset(); }));
+    destroyer->start();
+    QVERIFY(destroyer->wait(30000));
+    QVERIFY(!TestDatabase(QStringLiteral("profile.db")).hasRow(QStringLiteral("K")));
 }
 
 void tst_Profile::placeholdersNeverReplaceStoredValues_data()
