@@ -56,7 +56,7 @@ private:
     static void hook(ProfileTestPoint point, const QString &key)
     {
         HeldThread *self = s_current;
-        if (point != self->m_point || key != self->m_key || self->m_armed.exchange(false) == false)
+        if (point != self->m_point || key != self->m_key || !self->m_armed.exchange(false))
             return;
         self->m_held.release();
         self->m_release.acquire();
