@@ -202,6 +202,33 @@ int main(int argc, char *argv[])
     const auto [value, bare] = nsPerCall(1000000, storeRead, bareRead);
     const auto [valueAgain, settings] = nsPerCall(1000000, storeRead,
         [&](int i) { sink = sink + int(ini.value(keys.at(i % keyCount)).isValid()); });
+    // setValue() in memory only against a bare locked insert, and saved on
+    // the owning thread against the bare statement on a connection of its
+    // own to the same file (both in autocommit mode, one sync each).
+    const auto [setInMemory, bareInsert] = nsPerCall(
+        1000000, [&](int i) { profile.setValue(keys.at(i % keyCount), i, false); },
+        [&](int i) {
+            QWriteLocker locker(&lock);
+            hash.insert(keys.at(i % keyCount), i);
+        });
+    const auto [setAndSave, bareStatement] = [&] {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "bare");
+        db.setDatabaseName(QStringLiteral("profile.db"));
+        db.open();
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("insert or replace into profile (name, value) values(?,?)"));
+        const auto result = nsPerCall(
+            100, [&](int i) { profile.setValue(keys.at(i), i, true); },
+            [&](int i) {
+                query.addBindValue(keys.at(i));
+                query.addBindValue(i);
+                query.exec();
+            });
+        query.finish();
+        return result;
+    }();
+    QSqlDatabase::removeDatabase(QStringLiteral("bare"));
+
     const double oneThread = throughput(1, storeRead);
     const double twoThreads = throughput(2, storeRead);
     const double bareOne = throughput(1, bareRead);
@@ -214,6 +241,10 @@ int main(int argc, char *argv[])
     report("Profile::value, present key", value, "QHash lookup under QReadLocker", bare, "ns");
     report(
         "Profile::value, present key", value, "QSettings::value, INI, same keys", settings, "ns");
+    report(
+        "setValue, memory only", setInMemory, "QHash insert under QWriteLocker", bareInsert, "ns");
+    report("setValue, saved on the owning thread", setAndSave / 1e3,
+        "insert or replace on its own connection", bareStatement / 1e3, "us");
     report("Profile::value, 2 threads (calls/s)", twoThreads / 1e6, "1 thread (calls/s)",
         oneThread / 1e6, "M");
     report("bare locked lookup, 2 threads (calls/s)", bareTwo / 1e6, "1 thread (calls/s)",

@@ -22,8 +22,11 @@
 double fraction(const QString &text, bool *ok)
 {
     // Compiled once; each search keeps its captures in its own match object.
+    // Any Unicode space may stand around the separator (an input method
+    // types U+3000), but only ASCII digits can be converted.
     static const QRegularExpression ratio(
-        QStringLiteral(R"(([+-]?\d+(?:\.\d*)?)\s*[:/]\s*([+-]?\d+(?:\.\d*)?))"));
+        QStringLiteral(R"(([+-]?[0-9]+(?:\.[0-9]*)?)\s*[:/]\s*([+-]?[0-9]+(?:\.[0-9]*)?))"),
+        QRegularExpression::UseUnicodePropertiesOption);
 
     const QRegularExpressionMatch match = ratio.match(text);
     if (ok)
@@ -241,7 +244,7 @@ QVariant load_script(const QString &fileName)
 
 // Sample numbering and record helpers
 
-int nextSampleNo(const QDate &date)
+int nextSampleNo(const QDate &date, bool *ok)
 {
     QSqlQuery query(Profile::instance().dataDatabase());
     // Only the leading integer of a sample number counts, compared as a
@@ -250,11 +253,15 @@ int nextSampleNo(const QDate &date)
             QStringLiteral("select max(cast(sampleNo as integer)) from patient where date=:date")))
         qWarning() << ".\\labglobal(158):" << query.lastError();
     query.bindValue(QStringLiteral(":date"), date);
-    if (!query.exec())
+    const bool executed = query.exec();
+    if (!executed)
         qWarning() << ".\\labglobal(161):" << query.lastError();
-    // No row, a null maximum (no samples that day) and a failure all read as 0.
-    const int highest = query.next() ? query.value(0).toInt() : 0;
-    return highest + 1;
+    // The aggregate always gives one row; a null maximum (no samples that
+    // day) reads as 0, and so does a failure, which only ok tells apart.
+    const bool found = executed && query.next();
+    if (ok)
+        *ok = found;
+    return (found ? query.value(0).toInt() : 0) + 1;
 }
 
 void setGeneratedValue(QSqlRecord &record, const QString &name, const QVariant &value)

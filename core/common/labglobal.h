@@ -64,8 +64,11 @@ LABCORE_EXPORT QVariant load_script(const QString &fileName);
 
 // One more than the highest leading integer of the sample numbers of date in
 // the patient table of data.db; 1 for a day without numbered samples. A
-// failed statement is logged as a warning and also gives 1.
-LABCORE_EXPORT int nextSampleNo(const QDate &date);
+// failed statement (no patient table, the database busy beyond the driver's
+// time-out, a call off the thread that created the store) is logged as a
+// warning and also gives 1, which a first sample of the day gets too: pass
+// ok, set to false on failure, to refuse to number a sample then.
+LABCORE_EXPORT int nextSampleNo(const QDate &date, bool *ok = nullptr);
 
 // Sets the field name (any letter case) of record and marks it generated,
 // so that statements built from the record include it. Unknown names are
@@ -74,6 +77,7 @@ LABCORE_EXPORT void setGeneratedValue(
     QSqlRecord &record, const QString &name, const QVariant &value);
 
 // Blocks the calling thread for milliseconds without processing events.
+// With <unistd.h> in scope, sleep(1) is this one (1 ms) and sleep(1u) POSIX's (1 s).
 LABCORE_EXPORT void sleep(int milliseconds);
 
 // Interaction helpers

@@ -11,6 +11,7 @@
 namespace {
 
 const QString profileConnection = QStringLiteral("profile.db");
+const QString lastWritesConnection = QStringLiteral("profile.db (last writes)");
 
 QSqlDatabase openConnection(const QString &connectionName, const QString &fileName)
 {
@@ -44,9 +45,10 @@ QVariant storedForm(const QVariant &value)
 // Runs one statement on the settings connection. A lost settings write must
 // not go unnoticed: the store keeps the new value in memory while the table
 // keeps the old one.
-void runStatement(const QString &statement, const QVariantList &values, int line)
+void runStatement(
+    const QSqlDatabase &db, const QString &statement, const QVariantList &values, int line)
 {
-    QSqlQuery query(QSqlDatabase::database(profileConnection));
+    QSqlQuery query(db);
     bool ok = query.prepare(statement);
     if (ok) {
         for (const QVariant &value : values)
@@ -65,29 +67,91 @@ template<typename T> QVariant cachedAs(const QVariant &value)
     return QVariant::fromValue(value.value<T>());
 }
 
-// Runs a memory change and its announcement so that the rows are written in
-// the order in which the memory table changed. Off the owning thread the
-// announcement only queues the write, and it is queued under the same mutex
-// as the change. On the owning thread the write is made at once: writes
-// queued before this change are made first, and the announcement runs
-// outside the mutex because its receivers may call back or wait.
-template<typename Change, typename Announce>
-void inWriteOrder(const QObject *store, ProfilePrivate *d, Change change, Announce announce)
+void atTestPoint(ProfileTestPoint point, const QString &key)
 {
-    QMutexLocker order(&d->queueOrder);
-    change();
-    if (QThread::currentThread() == store->thread()) {
-        QCoreApplication::sendPostedEvents(const_cast<QObject *>(store), QEvent::MetaCall);
-        order.unlock();
-    }
-    announce();
+    if (const ProfileTestHook hook = profileTestHook.load(std::memory_order_acquire))
+        hook(point, key);
+}
+
+// The process-wide store outlives the application object on main()'s
+// stack. Changes that workers make after the event loop has ended are
+// written while the application goes away, with the connection still open.
+ProfilePrivate *processStore = nullptr;
+
+void writeProcessStorePending()
+{
+    if (processStore)
+        processStore->writePending();
 }
 
 } // namespace
 
+std::atomic<ProfileTestHook> profileTestHook {nullptr};
+
+void ProfilePrivate::changeAndQueue(const QString &key, const QVariant &value)
+{
+    QWriteLocker locker(&lock);
+    cache.insert(key, value);
+    pending.append({key, value});
+}
+
+void ProfilePrivate::removeAndQueue(const QString &key)
+{
+    QWriteLocker locker(&lock);
+    cache.remove(key);
+    pending.append({key, QVariant()});
+}
+
+bool ProfilePrivate::takePending(ProfilePendingWrite *write)
+{
+    QWriteLocker locker(&lock);
+    if (pending.isEmpty())
+        return false;
+    *write = pending.takeFirst();
+    return true;
+}
+
+// One write at a time leaves the lock free while its statement runs; a
+// change queued meanwhile is written by the same loop, after this one.
+void ProfilePrivate::writePending()
+{
+    if (QThread::currentThread() != q->thread())
+        return;
+    ProfilePendingWrite write;
+    if (!takePending(&write))
+        return;
+    // Destroying the application object drops every registered connection;
+    // changes made after that go through a connection of their own to the
+    // same file.
+    const bool connectionGone
+        = !QCoreApplication::instance() && !QSqlDatabase::contains(profileConnection);
+    {
+        const QSqlDatabase db = connectionGone ? openConnection(lastWritesConnection, fileName)
+                                               : QSqlDatabase::database(profileConnection);
+        do {
+            if (write.value.isValid()) {
+                runStatement(db,
+                    QStringLiteral("insert or replace into profile (name, value) values(?,?)"),
+                    {QVariant(write.key), storedForm(write.value)}, __LINE__);
+            } else {
+                runStatement(db, QStringLiteral("delete from profile where name = ?"),
+                    {QVariant(write.key)}, __LINE__);
+            }
+        } while (takePending(&write));
+    }
+    if (connectionGone)
+        QSqlDatabase::removeDatabase(lastWritesConnection);
+}
+
 Profile &Profile::instance()
 {
     static Profile profile;
+    static const bool writesBeforeApplicationEnds = [] {
+        processStore = profile.d;
+        qAddPostRoutine(writeProcessStorePending);
+        return true;
+    }();
+    Q_UNUSED(writesBeforeApplicationEnds);
     return profile;
 }
 
@@ -101,24 +165,25 @@ Profile::Profile(const QString &fileName, QObject *parent) : QObject(parent)
     init(fileName);
 }
 
+// Changes made on other threads may still wait for their rows; nothing the
+// memory table already shows is lost. Off the owning thread the connection
+// cannot be used, and what could not be written is reported.
 Profile::~Profile()
 {
-    writeQueuedChanges();
+    d->writePending();
+    if (const qsizetype lost = d->pending.size()) {
+        qWarning("core/settings/profile(%d): %lld settings changes not written: the store is "
+                 "destroyed off the thread that owns it",
+            __LINE__, qlonglong(lost));
+    }
+    if (processStore == d)
+        processStore = nullptr;
     delete d;
-}
-
-// Changes made on other threads wait in the event queue for their rows;
-// they are written before the store or the event loop goes away, so that
-// nothing the memory table already shows is lost.
-void Profile::writeQueuedChanges()
-{
-    if (QThread::currentThread() == thread())
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void Profile::init(const QString &fileName)
 {
-    d = new ProfilePrivate;
+    d = new ProfilePrivate(this);
     d->fileName = fileName;
 
     QSqlDatabase db = openConnection(profileConnection, fileName);
@@ -150,8 +215,10 @@ void Profile::init(const QString &fileName)
 
     connect(this, &Profile::valueChanged, this, &Profile::saveValue);
     connect(this, &Profile::keyRemoved, this, &Profile::removeKey);
+    // The queued calls that announce the changes of other threads die with
+    // the event loop; the changes themselves wait in the store.
     if (const QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &Profile::writeQueuedChanges);
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { d->writePending(); });
 }
 
 QSqlDatabase Profile::database() const
@@ -183,6 +250,7 @@ QVariant Profile::value(const QString &key, const QVariant &defaultValue)
             return it->isValid() ? *it : defaultValue;
     }
 
+    atTestPoint(ProfileTestPoint::PlaceholderPending, key);
     QWriteLocker locker(&d->lock);
     // Another thread may have stored a value since the read lock was given
     // up; the placeholder must not replace it.
@@ -201,31 +269,27 @@ QVariant Profile::value2(
     return v.isValid() ? v : value(fallbackKey, defaultValue);
 }
 
-void Profile::storeInCache(const QString &key, const QVariant &value)
-{
-    QWriteLocker locker(&d->lock);
-    d->cache.insert(key, value);
-}
-
+// The lock is held for the memory change only. The write goes through the
+// store's own queue, so that the rows reach the table in the order of the
+// memory changes whichever threads make them, and no lock is held while the
+// receivers of the announcement run.
 void Profile::setValue(const QString &key, const QVariant &value, bool save)
 {
     if (!save) {
-        storeInCache(key, value);
+        QWriteLocker locker(&d->lock);
+        d->cache.insert(key, value);
         return;
     }
-    inWriteOrder(
-        this, d, [&] { storeInCache(key, value); }, [&] { emit valueChanged(key, value); });
+    d->changeAndQueue(key, value);
+    atTestPoint(ProfileTestPoint::ChangeQueued, key);
+    emit valueChanged(key, value);
 }
 
 void Profile::remove(const QString &key)
 {
-    inWriteOrder(
-        this, d,
-        [&] {
-            QWriteLocker locker(&d->lock);
-            d->cache.remove(key);
-        },
-        [&] { emit keyRemoved(key); });
+    d->removeAndQueue(key);
+    atTestPoint(ProfileTestPoint::ChangeQueued, key);
+    emit keyRemoved(key);
 }
 
 QStringList Profile::keys() const
@@ -234,20 +298,17 @@ QStringList Profile::keys() const
     return d->cache.keys();
 }
 
-void Profile::saveValue(const QString &key, const QVariant &value)
+// Both slots write every queued change: on the owning thread the change
+// just made (and those of other threads before it) before setValue() or
+// remove() returns; queued from another thread, whatever is still waiting.
+void Profile::saveValue(const QString &, const QVariant &)
 {
-    if (value.isValid()) {
-        runStatement(QStringLiteral("insert or replace into profile (name, value) values(?,?)"),
-            {QVariant(key), storedForm(value)}, __LINE__);
-    } else {
-        runStatement(
-            QStringLiteral("delete from profile where name = ?"), {QVariant(key)}, __LINE__);
-    }
+    d->writePending();
 }
 
-void Profile::removeKey(const QString &key)
+void Profile::removeKey(const QString &)
 {
-    runStatement(QStringLiteral("delete from profile where name = ?"), {QVariant(key)}, __LINE__);
+    d->writePending();
 }
 
 #define LABCORE_PROFILE_DEFINE_ACCESSORS(Type, name)                                               \

@@ -41,6 +41,14 @@ class ProfilePrivate;
 
 // The process-wide settings store and the owner of the four database
 // connections "profile.db", "data.db", "qc.db" and "syslog.db".
+//
+// Reads and changes may come from any thread. setValue(..., true) and
+// remove() on the thread that owns the store write the row before they
+// return; from another thread the row is written by the owning thread, in
+// the order of the changes, at the latest when the application object or
+// the store goes away. No lock is held while receivers of valueChanged or
+// keyRemoved run, so they may call back into the store or wait for other
+// threads.
 class LABCORE_EXPORT Profile : public QObject
 {
     Q_OBJECT
@@ -82,8 +90,6 @@ private:
     Q_DISABLE_COPY(Profile)
 
     void init(const QString &fileName);
-    void storeInCache(const QString &key, const QVariant &value);
-    void writeQueuedChanges();
 
 #define LABCORE_PROFILE_DECLARE_MEMBER(Type, name) QVariant m_##name;
     LABCORE_PROFILE_NAMED_SETTINGS(LABCORE_PROFILE_DECLARE_MEMBER)

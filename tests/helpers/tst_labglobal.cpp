@@ -108,8 +108,17 @@ void tst_LabGlobal::fraction_data()
     QTest::newRow("empty") << "" << 0.0 << false;
     QTest::newRow("no denominator") << "1/" << 0.0 << false;
     QTest::newRow("other separator") << "1-2" << 0.0 << false;
-    // Only ASCII digits count: anything else could not be converted.
+    // Any Unicode space may stand around the separator, as typed by an
+    // input method; only ASCII digits count, anything else could not be
+    // converted.
+    QTest::newRow("ideographic spaces") << QString::fromUtf8("1　/　10") << 0.1 << true;
+    QTest::newRow("no-break spaces") << QString::fromUtf8("1\u00a0/\u00a04") << 0.25 << true;
+    QTest::newRow("thin spaces") << QString::fromUtf8("1\u2009:\u20092") << 0.5 << true;
     QTest::newRow("full-width digits") << QString::fromUtf8("１/２") << 0.0 << false;
+    QTest::newRow("full-width numerator") << QString::fromUtf8("１/2") << 0.0 << false;
+    QTest::newRow("full-width denominator") << QString::fromUtf8("1/２") << 0.0 << false;
+    QTest::newRow("full-width digits, ideographic space")
+        << QString::fromUtf8("１　/　２") << 0.0 << false;
     QTest::newRow("zero denominator") << "1/0" << std::numeric_limits<double>::infinity() << true;
     QTest::newRow("negative over zero")
         << "-1/0" << -std::numeric_limits<double>::infinity() << true;

@@ -7,6 +7,7 @@
 #include "testworkdir.h"
 
 #include <QtCore/qdatetime.h>
+#include <QtCore/qthread.h>
 #include <QtSql/qsqldatabase.h>
 #include <QtSql/qsqlerror.h>
 #include <QtSql/qsqlquery.h>
@@ -45,6 +46,8 @@ private slots:
     void nextSampleNo_data();
     void nextSampleNo();
     void nextSampleNoWithoutPatientTable();
+    void nextSampleNoWhileDatabaseBusy();
+    void nextSampleNoOffOwningThread();
 
 private:
     std::unique_ptr<TestWorkDir> m_dir;
@@ -124,6 +127,10 @@ void tst_SampleNumbering::nextSampleNo()
     }
 
     QCOMPARE(::nextSampleNo(QDate(2026, 3, 1)), expected);
+    // A day's first sample is told apart from a failure only by ok.
+    bool ok = false;
+    QCOMPARE(::nextSampleNo(QDate(2026, 3, 1), &ok), expected);
+    QVERIFY(ok);
 }
 
 void tst_SampleNumbering::nextSampleNoWithoutPatientTable()
@@ -136,12 +143,14 @@ void tst_SampleNumbering::nextSampleNoWithoutPatientTable()
 
     capturedWarnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
-    const int next = ::nextSampleNo(QDate(2026, 3, 1));
+    bool ok = true;
+    const int next = ::nextSampleNo(QDate(2026, 3, 1), &ok);
     qInstallMessageHandler(previous);
 
     QVERIFY2(schema.exec(createPatient), qPrintable(schema.lastError().text()));
 
     QCOMPARE(next, 1);
+    QVERIFY(!ok);
     QCOMPARE(capturedWarnings.size(), 2);
     QVERIFY2(capturedWarnings.at(0).startsWith(QLatin1String(".\\labglobal(158): QSqlError(")),
         qPrintable(capturedWarnings.at(0)));
@@ -149,6 +158,51 @@ void tst_SampleNumbering::nextSampleNoWithoutPatientTable()
         qPrintable(capturedWarnings.at(1)));
     QVERIFY2(capturedWarnings.at(0).contains(QLatin1String("no such table: patient")),
         qPrintable(capturedWarnings.at(0)));
+}
+
+void tst_SampleNumbering::nextSampleNoWhileDatabaseBusy()
+{
+    TestDatabase db(QStringLiteral("data.db"));
+    QVERIFY(db.exec(QStringLiteral("delete from patient")));
+    QVERIFY(
+        db.exec(QStringLiteral("insert into patient(sampleNo, date) values('7', '2026-03-01')")));
+    // Another process writes and keeps readers out beyond the driver's
+    // busy time-out.
+    QVERIFY(db.exec(QStringLiteral("begin exclusive")));
+
+    capturedWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
+    bool ok = true;
+    const int next = ::nextSampleNo(QDate(2026, 3, 1), &ok);
+    qInstallMessageHandler(previous);
+    QVERIFY(db.exec(QStringLiteral("rollback")));
+
+    QCOMPARE(next, 1);
+    QVERIFY(!ok);
+    QVERIFY2(capturedWarnings.join('\n').contains(QLatin1String("database is locked")),
+        qPrintable(capturedWarnings.join('\n')));
+    QCOMPARE(::nextSampleNo(QDate(2026, 3, 1), &ok), 8);
+    QVERIFY(ok);
+}
+
+void tst_SampleNumbering::nextSampleNoOffOwningThread()
+{
+    // The data.db connection belongs to the thread that created the store.
+    Profile::instance();
+    int next = 0;
+    bool ok = true;
+    capturedWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { next = ::nextSampleNo(QDate(2026, 3, 1), &ok); }));
+    worker->start();
+    const bool finished = worker->wait(30000);
+    qInstallMessageHandler(previous);
+
+    QVERIFY(finished);
+    QCOMPARE(next, 1);
+    QVERIFY(!ok);
+    QVERIFY(!capturedWarnings.isEmpty());
 }
 
 QTEST_MAIN(tst_SampleNumbering)

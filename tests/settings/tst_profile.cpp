@@ -1,9 +1,11 @@
 #include "messageboxcatcher.h"
 #include "profile.h"
+#include "profile_p.h"
 #include "testdatabase.h"
 #include "testworkdir.h"
 
-#include <QtCore/qrandom.h>
+#include <QtCore/qprocess.h>
+#include <QtCore/qsemaphore.h>
 #include <QtCore/qthread.h>
 #include <QtCore/qtranslator.h>
 #include <QtTest/qsignalspy.h>
@@ -11,7 +13,63 @@
 
 #include <atomic>
 #include <memory>
-#include <vector>
+
+using SettingRows = QList<std::pair<QString, QVariant>>; // name, value
+
+// A thread that is waited for before it is deleted, also when a test fails
+// early.
+struct WaitAndDelete
+{
+    void operator()(QThread *thread) const
+    {
+        thread->wait();
+        delete thread;
+    }
+};
+using Worker = std::unique_ptr<QThread, WaitAndDelete>;
+
+// Holds the first thread that reaches point for key in the store until the
+// test releases it, so that the test decides the interleaving instead of
+// hoping for it. Releases the thread when it goes out of scope.
+class HeldThread
+{
+public:
+    HeldThread(ProfileTestPoint point, const QString &key) : m_point(point), m_key(key)
+    {
+        s_current = this;
+        profileTestHook = &hook;
+    }
+    ~HeldThread()
+    {
+        profileTestHook = nullptr;
+        release();
+    }
+
+    bool waitUntilHeld() { return m_held.tryAcquire(1, 30000); }
+    void release()
+    {
+        if (!m_released.exchange(true))
+            m_release.release();
+    }
+
+private:
+    static void hook(ProfileTestPoint point, const QString &key)
+    {
+        HeldThread *self = s_current;
+        if (point != self->m_point || key != self->m_key || !self->m_armed.exchange(false))
+            return;
+        self->m_held.release();
+        self->m_release.acquire();
+    }
+
+    static inline HeldThread *s_current = nullptr;
+    const ProfileTestPoint m_point;
+    const QString m_key;
+    std::atomic<bool> m_armed {true};
+    std::atomic<bool> m_released {false};
+    QSemaphore m_held;
+    QSemaphore m_release;
+};
 
 class tst_Profile : public QObject
 {
@@ -44,10 +102,20 @@ private slots:
     void writesFromAnotherThreadAreQueuedInOrder();
     void queuedWritesOutliveTheEventLoop_data();
     void queuedWritesOutliveTheEventLoop();
-    void concurrentWritersLeaveTableAndMemoryAgreeing();
+    void concurrentChangesLeaveTableAndMemoryAgreeing_data();
+    void concurrentChangesLeaveTableAndMemoryAgreeing();
+    void storeDestroyedOffItsThreadReportsUnwrittenChanges();
+    void placeholdersNeverReplaceStoredValues_data();
     void placeholdersNeverReplaceStoredValues();
+    void setValueRunsNoForeignQueuedCalls();
+    void receiverOnWorkerMayWaitForOwner_data();
+    void receiverOnWorkerMayWaitForOwner();
+    void processWideStoreWritesBeforeExit_data();
+    void processWideStoreWritesBeforeExit();
 
 private:
+    void runProgram(const QString &scenario);
+
     std::unique_ptr<TestWorkDir> m_workDir;
 };
 
@@ -471,84 +539,215 @@ void tst_Profile::queuedWritesOutliveTheEventLoop()
     QVERIFY(!db.hasRow("gone"));
 }
 
-void tst_Profile::concurrentWritersLeaveTableAndMemoryAgreeing()
+void tst_Profile::concurrentChangesLeaveTableAndMemoryAgreeing_data()
 {
+    QTest::addColumn<bool>("onOwningThread");
+    QTest::addColumn<bool>("removes");
+    QTest::addColumn<QVariant>("expected"); // in memory and in the table
+
+    QTest::newRow("owning thread sets") << true << false << QVariant(2);
+    QTest::newRow("owning thread removes") << true << true << QVariant();
+    QTest::newRow("another worker sets") << false << false << QVariant(2);
+    QTest::newRow("another worker removes") << false << true << QVariant();
+}
+
+void tst_Profile::concurrentChangesLeaveTableAndMemoryAgreeing()
+{
+    QFETCH(bool, onOwningThread);
+    QFETCH(bool, removes);
+    QFETCH(QVariant, expected);
+
     createProfileDatabase(QStringLiteral("profile.db"));
     createOtherDatabases();
     TestDatabase db(QStringLiteral("profile.db"));
     Profile profile;
-    QSqlQuery(profile.database()).exec(QStringLiteral("pragma synchronous = off"));
+    const QString key = QStringLiteral("shared");
 
-    // Whichever change comes last in memory must also come last in the table,
-    // also when the owning thread writes at the same time as the workers.
-    const int writers = 3;
-    for (int round = 0; round < 300; ++round) {
-        std::atomic<int> running {writers};
-        std::vector<std::unique_ptr<QThread>> threads;
-        for (int w = 0; w < writers; ++w) {
-            threads.emplace_back(QThread::create([&profile, &running, w, round] {
-                for (int i = 0; i < 3; ++i)
-                    profile.setValue(QStringLiteral("shared"), (round * writers + w) * 3 + i, true);
-                --running;
-            }));
-        }
-        for (auto &thread : threads)
-            thread->start();
-        for (int i = 0; running.load() > 0 && i < 1000; ++i)
-            profile.setValue(QStringLiteral("shared"), -(round * 1000 + i), true);
-        for (auto &thread : threads)
-            QVERIFY(thread->wait(30000));
-        QCoreApplication::sendPostedEvents();
-        QCOMPARE(db.row(QStringLiteral("shared")).first, profile.value(QStringLiteral("shared")));
+    // A worker's change is in memory but not yet announced when a second
+    // change of the same key comes along; the second comes last in memory
+    // and must come last in the table too.
+    Worker first; // declared first, so that it is released before it is waited for
+    HeldThread held(ProfileTestPoint::ChangeQueued, key);
+    first.reset(QThread::create([&] { profile.setValue(key, 1, true); }));
+    first->start();
+    QVERIFY(held.waitUntilHeld());
+    const auto change = [&] {
+        if (removes)
+            profile.remove(key);
+        else
+            profile.setValue(key, 2, true);
+    };
+    if (onOwningThread) {
+        change();
+    } else {
+        Worker second(QThread::create(change));
+        second->start();
+        QVERIFY(second->wait(30000));
     }
+    held.release();
+    QVERIFY(first->wait(30000));
+    QCoreApplication::sendPostedEvents(); // the queued announcements
+
+    QCOMPARE(profile.value(key), expected);
+    QCOMPARE(db.row(key).first, expected);
+}
+
+void tst_Profile::storeDestroyedOffItsThreadReportsUnwrittenChanges()
+{
+    createProfileDatabase(QStringLiteral("profile.db"));
+    createOtherDatabases();
+    auto profile = std::make_unique<Profile>();
+    Worker worker(QThread::create([&] {
+        profile->setValue(QStringLiteral("K"), 1, true);
+        profile->remove(QStringLiteral("L"));
+    }));
+    worker->start();
+    QVERIFY(worker->wait(30000));
+
+    // Only the owning thread may use the connection.
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("^core/settings/profile\\(\\d+\\): 2 settings changes "
+                                          "not written: the store is destroyed off the thread")));
+    Worker destroyer(QThread::create([&] { profile.reset(); }));
+    destroyer->start();
+    QVERIFY(destroyer->wait(30000));
+    QVERIFY(!TestDatabase(QStringLiteral("profile.db")).hasRow(QStringLiteral("K")));
+}
+
+void tst_Profile::placeholdersNeverReplaceStoredValues_data()
+{
+    QTest::addColumn<bool>("save");
+
+    QTest::newRow("stored in memory") << false;
+    QTest::newRow("stored and saved") << true;
 }
 
 void tst_Profile::placeholdersNeverReplaceStoredValues()
 {
-    createProfileDatabase(QStringLiteral("profile.db"), {{"present", "here"}});
+    QFETCH(bool, save);
+
+    createProfileDatabase(QStringLiteral("profile.db"));
     createOtherDatabases();
     Profile profile;
+    const QString key = QStringLiteral("key");
 
-    const int keyCount = 50000;
-    const int readers = 3;
-    std::atomic<int> written {0};
-    std::atomic<bool> stop {false};
-    std::atomic<int> wrongReads {0};
-    std::vector<std::unique_ptr<QThread>> threads;
-    for (int r = 0; r < readers; ++r) {
-        threads.emplace_back(QThread::create([&] {
-            QRandomGenerator random(QRandomGenerator::global()->generate());
-            while (!stop.load()) {
-                // Absent names just ahead of the writer, so that the two race.
-                const int i = written.load() + random.bounded(3);
-                const QVariant v = profile.value(QStringLiteral("key/%1").arg(i), -1);
-                if (v != QVariant(-1) && v != QVariant(i))
-                    ++wrongReads;
-                if (profile.value("present") != QVariant("here"))
-                    ++wrongReads;
-            }
-        }));
-        threads.back()->start();
-    }
-    std::unique_ptr<QThread> writer(QThread::create([&] {
-        for (int i = 0; i < keyCount; ++i) {
-            profile.setValue(QStringLiteral("key/%1").arg(i), i, false);
-            written = i + 1;
-        }
-    }));
-    writer->start();
-    QVERIFY(writer->wait(60000));
-    stop = true;
-    for (auto &thread : threads)
-        QVERIFY(thread->wait(30000));
+    // A reader finds the key absent and is held before it adds the
+    // placeholder; meanwhile the key gets a value.
+    QVariant seen;
+    Worker reader; // declared first, so that it is released before it is waited for
+    HeldThread held(ProfileTestPoint::PlaceholderPending, key);
+    reader.reset(QThread::create([&] { seen = profile.value(key, -1); }));
+    reader->start();
+    QVERIFY(held.waitUntilHeld());
+    profile.setValue(key, 5, save);
+    held.release();
+    QVERIFY(reader->wait(30000));
 
-    QCOMPARE(wrongReads.load(), 0);
-    int lost = 0;
-    for (int i = 0; i < keyCount; ++i) {
-        if (profile.value(QStringLiteral("key/%1").arg(i), -1) != QVariant(i))
-            ++lost;
+    // The reader may answer as before or after the change; the value stays.
+    QVERIFY2(seen == QVariant(5) || seen == QVariant(-1), qPrintable(seen.toString()));
+    QCOMPARE(profile.value(key, -1), QVariant(5));
+    QVERIFY(profile.keys().contains(key));
+    if (save)
+        QCOMPARE(TestDatabase(QStringLiteral("profile.db")).row(key).first, QVariant(5));
+}
+
+void tst_Profile::setValueRunsNoForeignQueuedCalls()
+{
+    createProfileDatabase(QStringLiteral("profile.db"));
+    createOtherDatabases();
+    Profile profile;
+    TestDatabase db(QStringLiteral("profile.db"));
+
+    // A change from a worker waits for the owning thread; so does a call
+    // that the application queued with the store as its context.
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { profile.setValue(QStringLiteral("worker"), 1, true); }));
+    worker->start();
+    QVERIFY(worker->wait(30000));
+    bool foreignCallRan = false;
+    QMetaObject::invokeMethod(
+        &profile, [&] { foreignCallRan = true; }, Qt::QueuedConnection);
+
+    // The owning thread's change writes the worker's row first, so that the
+    // table sees the changes in their order, but runs nobody else's call.
+    profile.setValue(QStringLiteral("owner"), 2, true);
+    QCOMPARE(db.row(QStringLiteral("worker")).first, QVariant(1));
+    QCOMPARE(db.row(QStringLiteral("owner")).first, QVariant(2));
+    QVERIFY(!foreignCallRan);
+    profile.remove(QStringLiteral("owner"));
+    QVERIFY(!foreignCallRan);
+
+    QCoreApplication::sendPostedEvents(&profile);
+    QVERIFY(foreignCallRan);
+}
+
+void tst_Profile::runProgram(const QString &scenario)
+{
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PROFILE_PROGRAM), {scenario});
+    QVERIFY2(program.waitForStarted(30000), qPrintable(program.errorString()));
+    // The watchdog: a deadlock shows up as a program that never ends.
+    if (!program.waitForFinished(30000)) {
+        program.kill();
+        program.waitForFinished(30000);
+        QFAIL(qPrintable(QStringLiteral("%1: the program hung and was killed").arg(scenario)));
     }
-    QCOMPARE(lost, 0);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void tst_Profile::receiverOnWorkerMayWaitForOwner_data()
+{
+    QTest::addColumn<QString>("scenario");
+
+    QTest::newRow("waits for a lock the owning thread holds") << "receiver-waits-for-lock";
+    QTest::newRow("calls the owning thread and waits") << "receiver-calls-owner";
+}
+
+void tst_Profile::receiverOnWorkerMayWaitForOwner()
+{
+    QFETCH(QString, scenario);
+
+    createProfileDatabase(QStringLiteral("profile.db"));
+    createOtherDatabases();
+    runProgram(scenario);
+    if (QTest::currentTestFailed())
+        return;
+    TestDatabase db(QStringLiteral("profile.db"));
+    QCOMPARE(db.row(QStringLiteral("worker")).first, QVariant(1));
+    QCOMPARE(db.row(QStringLiteral("owner")).first, QVariant(2));
+}
+
+void tst_Profile::processWideStoreWritesBeforeExit_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<SettingRows>("rows");
+
+    QTest::newRow("worker saves after exec() returned")
+        << "save-after-exec"
+        << SettingRows {{"after/exec", 42}, {"hospital", QString::fromUtf8("中心医院")}};
+    QTest::newRow("worker saves after the application is gone")
+        << "save-after-application" << SettingRows {{"after/application", 43}};
+}
+
+void tst_Profile::processWideStoreWritesBeforeExit()
+{
+    QFETCH(QString, scenario);
+    QFETCH(SettingRows, rows);
+
+    createProfileDatabase(QStringLiteral("profile.db"), {{"gone", 1}});
+    createOtherDatabases();
+    runProgram(scenario);
+    if (QTest::currentTestFailed())
+        return;
+    TestDatabase db(QStringLiteral("profile.db"));
+    for (const auto &[name, value] : rows)
+        QCOMPARE(db.row(name).first, value);
+    QVERIFY(!db.hasRow(QStringLiteral("gone")));
 }
 
 QTEST_MAIN(tst_Profile)
