@@ -92,6 +92,8 @@ bool CommandLine::parse(const QStringList &args)
         QString text = parser.errorText();
         if (text.endsWith(QLatin1Char('.')))
             text.chop(1);
+        if (!text.isEmpty()) // "Unknown option 'x'" reads as one of ours
+            text[0] = text.at(0).toLower();
         return fail(text);
     }
     if (parser.isSet(help)) {

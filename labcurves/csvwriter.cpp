@@ -5,8 +5,14 @@
 #include <QtCore/qiodevice.h>
 #include <QtCore/qlocale.h>
 
+#include <cmath>
+
 QByteArray CsvWriter::number(double value)
 {
+    // Qt's shortest form drops the sign of -0.0; a reading of -0.0 must come
+    // back as -0.0.
+    if (value == 0.0 && std::signbit(value))
+        return QByteArrayLiteral("-0");
     return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
 

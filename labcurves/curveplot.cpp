@@ -209,6 +209,8 @@ bool CurvePlot::save(const QString &fileName, const QSize &size, QString *error)
         QSvgGenerator generator;
         generator.setOutputDevice(&file);
         generator.setSize(size);
+        // CSS pixels: a browser shows the drawing at the size asked for.
+        generator.setResolution(96);
         generator.setViewBox(QRect(QPoint(0, 0), size));
         generator.setTitle(m_title);
         QPainter painter;
