@@ -7,9 +7,17 @@
 
 namespace {
 
+const QString selectColumns
+    = QStringLiteral("select c.id, c.patientId, p.sampleNo, p.date, c.item, c.version, c.curve ");
 const QString selectCurves
-    = QStringLiteral("select c.id, c.patientId, p.sampleNo, p.date, c.item, c.version, c.curve "
-                     "from curve c left join patient p on p.id = c.patientId");
+    = selectColumns + QStringLiteral("from curve c left join patient p on p.id = c.patientId");
+// The curve table has no index on patientId. With a condition on the patient,
+// SQLite turns the left join into an inner one and walks the patients of the
+// day first, scanning every curve for each of them (seconds for one day of a
+// large file); a cross join keeps the curves outside and finds each one's
+// patient by its row id. Curves without a patient cannot match such a filter.
+const QString selectCurvesOfPatients
+    = selectColumns + QStringLiteral("from curve c cross join patient p on p.id = c.patientId");
 
 CurveEntry entryFrom(const QSqlQuery &query)
 {
@@ -127,7 +135,8 @@ bool CurveCatalogue::list(
         conditions << QStringLiteral("p.sampleNo = :sampleNo");
     if (!filter.item.isEmpty())
         conditions << QStringLiteral("c.item = :item");
-    QString statement = selectCurves;
+    const bool byPatient = !filter.date.isEmpty() || !filter.sampleNo.isEmpty();
+    QString statement = byPatient ? selectCurvesOfPatients : selectCurves;
     if (!conditions.isEmpty())
         statement += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
     statement += QStringLiteral(" order by p.date, cast(p.sampleNo as integer), p.sampleNo, c.id");
