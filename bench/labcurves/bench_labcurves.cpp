@@ -182,6 +182,9 @@ int main(int argc, char *argv[])
     timed(
         shell, {readOnly, file, QStringLiteral("select count(*), sum(length(curve)) from curve")});
 
+    // The fixed cost of a process: loading Qt and Core against loading SQLite.
+    compare("start-up (--version / -version)", {QStringLiteral("--version")}, shell,
+        {QStringLiteral("-version")}, rounds);
     compare("list (all curves)", {db, file, QStringLiteral("list")}, shell,
         {readOnly, file, select + order}, rounds);
     compare("list --date (one day)",
