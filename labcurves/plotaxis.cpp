@@ -41,8 +41,10 @@ PlotAxis::PlotAxis(double minimum, double maximum, int targetTicks)
         // Only near the limits of double: plain evenly spaced ticks.
         m_lower = minimum;
         m_upper = maximum;
-        for (int i = 0; i <= targetTicks; ++i)
-            m_ticks << minimum + (maximum / targetTicks - minimum / targetTicks) * i;
+        for (int i = 0; i <= targetTicks; ++i) {
+            const double f = double(i) / targetTicks; // weights, so that no sum overflows
+            m_ticks << minimum * (1.0 - f) + maximum * f;
+        }
         return;
     }
     m_step = step;

@@ -215,6 +215,8 @@ private Q_SLOTS:
     void plotPng_data();
     void plotPng();
     void plotSvg();
+    void plotAnyCurve_data();
+    void plotAnyCurve();
     void databaseUnchanged();
     void badInput_data();
     void badInput();
@@ -486,6 +488,42 @@ void tst_LabCurves::plotSvg()
     // Both segments, each in its own colour.
     QVERIFY(text.contains("#1f5fbf"));
     QVERIFY(text.contains("#d9541a"));
+}
+
+void tst_LabCurves::plotAnyCurve_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("hasPoints");
+
+    QTest::newRow("denormals beside the largest doubles") << QStringList {"1"} << true;
+    QTest::newRow("the same, --od") << QStringList {"1", "--od"} << true;
+    QTest::newRow("optical density stored") << QStringList {"3"} << true;
+    QTest::newRow("no points") << QStringList {"5"} << false;
+    QTest::newRow("one point, no patient") << QStringList {"6"} << true;
+    QTest::newRow("clotting curve, smallest size")
+        << QStringList {"2", "--size", "200x200"} << true;
+}
+
+// Whatever the values, a plot of the asked size with the curve in it.
+void tst_LabCurves::plotAnyCurve()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, hasPoints);
+
+    const Run run = labcurves(
+        QStringList {QStringLiteral("plot")} + arguments + QStringList {"-o", "any.png"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QImage image;
+    QVERIFY(image.load(QStringLiteral("any.png"), "PNG"));
+    QCOMPARE(image.size(),
+        arguments.contains(QLatin1String("200x200")) ? QSize(200, 200) : QSize(1200, 800));
+    int curvePixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            curvePixels += isCurvePixel(image.pixel(x, y));
+    }
+    QCOMPARE(curvePixels > 0, hasPoints);
 }
 
 void tst_LabCurves::databaseUnchanged()
