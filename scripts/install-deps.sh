@@ -7,6 +7,7 @@ packages=(
     cmake g++ make ninja-build clang clang-format-14
     qt6-base-dev libqt6sql6-sqlite qt6-declarative-dev qt6-serialport-dev
     qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev
+    qt6-svg-dev fonts-dejavu-core
     sqlite3 python3
     dpkg-dev file
 )

@@ -11,11 +11,14 @@ endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(f lib/cmake/LabCore/LabCoreConfig.cmake lib/cmake/LabCore/LabCoreConfigVersion.cmake
           include/labcore/core.h include/labcore/labglobal.h include/labcore/profile.h bin/dbupdate
-          share/labcore/translations/labcore_en.qm share/labcore/translations/dbupdate_en.qm)
+          share/labcore/translations/labcore_en.qm share/labcore/translations/dbupdate_en.qm
+          bin/labcurves)
     if(NOT EXISTS ${prefix}/${f})
         message(FATAL_ERROR "missing from the installed package: ${f}")
     endif()
 endforeach()
+# The installed labcurves finds the installed library by itself.
+run(${prefix}/bin/labcurves --version)
 # A sanitized library needs its runtime loaded first, so the consumer is
 # built with the same instrumentation.
 set(consumer_flags)

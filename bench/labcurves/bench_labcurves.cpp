@@ -1,0 +1,201 @@
+// Times labcurves list and export on a data.db of many curves beside the same
+// select run by the sqlite3 shell on the same file, in turns, in the same run.
+//
+//   bench_labcurves [curves] [points-per-curve] [rounds] [work-dir]
+//
+// Defaults: 100000 curves of 200 points (two segments), 5 rounds, a temporary
+// directory under the system's temporary location. Each figure is the median
+// of its rounds; output goes to /dev/null for both programs.
+
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qdatastream.h>
+#include <QtCore/qelapsedtimer.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qprocess.h>
+#include <QtCore/qrandom.h>
+#include <QtCore/qstandardpaths.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtSql/qsqldatabase.h>
+#include <QtSql/qsqlerror.h>
+#include <QtSql/qsqlquery.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void fail(const QString &what)
+{
+    std::fprintf(stderr, "bench_labcurves: %s\n", qUtf8Printable(what));
+    std::exit(2);
+}
+
+const char *const items[] = {"PT", "APTT", "FIB", "TT", "DD"};
+
+// A raw curve as the analyser stores it: a fast first segment, then a slower
+// one, readings falling along a sigmoid once the sample clots.
+QByteArray curveBlob(int points, QRandomGenerator &random)
+{
+    QByteArray blob;
+    QDataStream out(&blob, QIODevice::WriteOnly);
+    const double baseline = 1800.0 + random.bounded(1400.0);
+    const double clot = 10.0 + random.bounded(30.0);
+    const int first = points / 4;
+    out << qint32(0) << quint32(2);
+    const auto segment = [&](double start, double step, int count) {
+        out << start << step << quint32(count);
+        for (int k = 0; k < count; ++k) {
+            const double t = start + k * step;
+            out << baseline * (1.0 - 0.25 / (1.0 + std::exp(-(t - clot)))) + random.bounded(5.0);
+        }
+    };
+    segment(0.0, 0.05, first);
+    segment(first * 0.05 + 1.0, 0.1, points - first);
+    return blob;
+}
+
+void exec(QSqlQuery &query, const QString &sql = {})
+{
+    if (!(sql.isEmpty() ? query.exec() : query.exec(sql)))
+        fail(query.lastError().text());
+}
+
+// data.db at version 3: five curves per patient, 400 samples a day.
+void buildDatabase(const QString &fileName, int curves, int points)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("build"));
+    db.setDatabaseName(fileName);
+    if (!db.open())
+        fail(db.lastError().text());
+    QRandomGenerator random(20110321);
+    {
+        QSqlQuery query(db);
+        exec(query,
+            QStringLiteral("create table patient(id integer primary key, sampleNo text, date date, "
+                           "name text, sampleType text, hospitalNo text)"));
+        exec(query, QStringLiteral("create index patient_index on patient(date, sampleNo)"));
+        exec(query,
+            QStringLiteral("create table curve(id integer primary key, patientId integer "
+                           "references patient, item text, version integer, curve blob)"));
+        exec(query, QStringLiteral("create table version(version integer)"));
+        exec(query, QStringLiteral("insert into version values(3)"));
+        exec(query, QStringLiteral("begin transaction"));
+        const int patients = (curves + 4) / 5;
+        query.prepare(
+            QStringLiteral("insert into patient(id, sampleNo, date, name) values(?, ?, ?, ?)"));
+        for (int p = 0; p < patients; ++p) {
+            query.addBindValue(p + 1);
+            query.addBindValue(QString::number(p % 400 + 1));
+            query.addBindValue(QDate(2012, 1, 1).addDays(p / 400).toString(Qt::ISODate));
+            query.addBindValue(QStringLiteral("病人%1").arg(p));
+            exec(query);
+        }
+        query.prepare(QStringLiteral(
+            "insert into curve(patientId, item, version, curve) values(?, ?, ?, ?)"));
+        for (int c = 0; c < curves; ++c) {
+            query.addBindValue(c / 5 + 1);
+            query.addBindValue(QLatin1String(items[c % 5]));
+            query.addBindValue(1);
+            query.addBindValue(curveBlob(points, random));
+            exec(query);
+        }
+        exec(query, QStringLiteral("commit"));
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("build"));
+}
+
+qint64 timed(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        fail(QStringLiteral("%1 %2 failed: %3")
+                 .arg(program, arguments.join(QLatin1Char(' ')),
+                     QString::fromLocal8Bit(process.readAllStandardError())));
+    return timer.nsecsElapsed();
+}
+
+double median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2) / 1e6;
+}
+
+void compare(const char *what, const QStringList &labcurves, const QString &shell,
+    const QStringList &shellArguments, int rounds)
+{
+    QList<qint64> ours, theirs;
+    for (int r = 0; r < rounds; ++r) {
+        ours << timed(QStringLiteral(LABCURVES_PROGRAM), labcurves);
+        theirs << timed(shell, shellArguments);
+    }
+    const double a = median(ours);
+    const double b = median(theirs);
+    std::printf("%-34s labcurves %9.1f ms   sqlite3 %9.1f ms   ratio %.2f\n", what, a, b, a / b);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int curves = args.value(1, QStringLiteral("100000")).toInt();
+    const int points = args.value(2, QStringLiteral("200")).toInt();
+    const int rounds = args.value(3, QStringLiteral("5")).toInt();
+    QTemporaryDir temporary;
+    const QString dir = args.size() > 4 ? args.at(4) : temporary.path();
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (curves < 1 || points < 2 || rounds < 1 || shell.isEmpty())
+        fail(QStringLiteral("usage: bench_labcurves [curves] [points] [rounds] [work-dir]; "
+                            "needs the sqlite3 shell"));
+
+    const QString file = dir + QStringLiteral("/data.db");
+    QFile::remove(file);
+    QElapsedTimer timer;
+    timer.start();
+    buildDatabase(file, curves, points);
+    std::printf("data.db: %d curves of %d points, %.1f MB, built in %.1f s\n", curves, points,
+        QFileInfo(file).size() / 1e6, timer.elapsed() / 1e3);
+
+    const QString select
+        = QStringLiteral("select c.id, c.patientId, p.sampleNo, p.date, c.item, c.version, c.curve "
+                         "from curve c left join patient p on p.id = c.patientId");
+    // labcurves' form for a filter on the patient (see CurveCatalogue::list).
+    const QString byPatient
+        = QString(select).replace(QStringLiteral("left join"), QStringLiteral("cross join"));
+    const QString order
+        = QStringLiteral(" order by p.date, cast(p.sampleNo as integer), p.sampleNo, c.id");
+    const QString db = QStringLiteral("--db");
+    const QString readOnly = QStringLiteral("-readonly");
+
+    // Warm the page cache once, so that neither side pays for the first read.
+    timed(
+        shell, {readOnly, file, QStringLiteral("select count(*), sum(length(curve)) from curve")});
+
+    // The fixed cost of a process: loading Qt and Core against loading SQLite.
+    compare("start-up (--version / -version)", {QStringLiteral("--version")}, shell,
+        {QStringLiteral("-version")}, rounds);
+    compare("list (all curves)", {db, file, QStringLiteral("list")}, shell,
+        {readOnly, file, select + order}, rounds);
+    compare("list --date (one day)",
+        {db, file, QStringLiteral("list"), QStringLiteral("--date"), QStringLiteral("2012-01-02")},
+        shell, {readOnly, file, byPatient + QStringLiteral(" where p.date = '2012-01-02'") + order},
+        rounds);
+    const QString middle = QString::number(curves / 2);
+    compare("export (one curve)", {db, file, QStringLiteral("export"), middle}, shell,
+        {readOnly, file, select + QStringLiteral(" where c.id = ") + middle}, rounds);
+    compare("export --od (one curve)",
+        {db, file, QStringLiteral("export"), middle, QStringLiteral("--od")}, shell,
+        {readOnly, file, select + QStringLiteral(" where c.id = ") + middle}, rounds);
+    return 0;
+}

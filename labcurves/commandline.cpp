@@ -1,0 +1,202 @@
+#include "commandline.h"
+
+#include <QtCore/qcommandlineparser.h>
+#include <QtCore/qdatetime.h>
+#include <QtCore/qfileinfo.h>
+#include <QtCore/qregularexpression.h>
+
+namespace {
+
+struct OptionSpec
+{
+    const char *name;
+    const char *valueName; // null for a flag
+    // The commands that accept the option; the others refuse it.
+    QList<CommandLine::Command> commands;
+};
+
+const QList<OptionSpec> &optionSpecs()
+{
+    static const QList<OptionSpec> specs = {
+        {"db", "FILE", {CommandLine::List, CommandLine::Export, CommandLine::Plot}},
+        {"date", "YYYY-MM-DD", {CommandLine::List}},
+        {"sample", "NO", {CommandLine::List}},
+        {"item", "NAME", {CommandLine::List}},
+        {"od", nullptr, {CommandLine::Export, CommandLine::Plot}},
+        {"o", "FILE", {CommandLine::Export, CommandLine::Plot}},
+        {"size", "WxH", {CommandLine::Plot}},
+    };
+    return specs;
+}
+
+QString optionText(const char *name)
+{
+    return QLatin1String(name).size() == 1 ? QStringLiteral("-") + QLatin1String(name)
+                                           : QStringLiteral("--") + QLatin1String(name);
+}
+
+} // namespace
+
+QString CommandLine::helpText()
+{
+    return QStringLiteral(
+        "Usage: labcurves [--db FILE] COMMAND [options]\n"
+        "Lists, exports and plots the clotting curves stored in data.db (version 3).\n"
+        "The database is opened read-only and never changed.\n"
+        "\n"
+        "Commands:\n"
+        "  list [--date YYYY-MM-DD] [--sample NO] [--item NAME]\n"
+        "        one line per stored curve: curve id, patient id, sample number, date,\n"
+        "        item, result version, segments, points; ordered by date, sample\n"
+        "        number and curve id\n"
+        "  export ID [--od] [-o FILE]\n"
+        "        the points of curve ID as CSV (header x,y), numbers in shortest\n"
+        "        round-trip form; to standard output without -o\n"
+        "  plot ID [--od] [-o FILE.png|FILE.svg] [--size WxH]\n"
+        "        a plot of curve ID (default curve-ID.png, 1200x800 pixels)\n"
+        "\n"
+        "Options:\n"
+        "  --db FILE     the data database (default ./data.db)\n"
+        "  --od          convert the readings to optical density first\n"
+        "  -o FILE       the output file\n"
+        "  --size WxH    the plot's size in pixels, each side 200 to 8000\n"
+        "  -h, --help    show this help\n"
+        "  -v, --version show the version\n");
+}
+
+bool CommandLine::fail(const QString &message)
+{
+    m_error = message;
+    return false;
+}
+
+bool CommandLine::parse(const QStringList &args)
+{
+    m_options = Options();
+    m_error.clear();
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList {QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOption(help);
+    parser.addOption(version);
+    for (const OptionSpec &spec : optionSpecs()) {
+        QCommandLineOption option(QLatin1String(spec.name));
+        if (spec.valueName)
+            option.setValueName(QLatin1String(spec.valueName));
+        parser.addOption(option);
+    }
+
+    if (!parser.parse(args)) {
+        QString text = parser.errorText();
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        if (!text.isEmpty()) // "Unknown option 'x'" reads as one of ours
+            text[0] = text.at(0).toLower();
+        return fail(text);
+    }
+    if (parser.isSet(help)) {
+        m_options.command = Help;
+        return true;
+    }
+    if (parser.isSet(version)) {
+        m_options.command = Version;
+        return true;
+    }
+
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return fail(QStringLiteral("no command given (list, export or plot; see --help)"));
+    const QString command = positional.takeFirst();
+    if (command == QLatin1String("list"))
+        m_options.command = List;
+    else if (command == QLatin1String("export"))
+        m_options.command = Export;
+    else if (command == QLatin1String("plot"))
+        m_options.command = Plot;
+    else
+        return fail(QStringLiteral("unknown command '%1' (list, export or plot)").arg(command));
+
+    for (const OptionSpec &spec : optionSpecs()) {
+        const QString name = QLatin1String(spec.name);
+        if (!parser.isSet(name))
+            continue;
+        if (!spec.commands.contains(m_options.command))
+            return fail(QStringLiteral("option %1 does not apply to %2")
+                            .arg(optionText(spec.name), command));
+        if (spec.valueName && parser.values(name).size() > 1)
+            return fail(
+                QStringLiteral("option %1 given more than once").arg(optionText(spec.name)));
+    }
+
+    if (parser.isSet(QStringLiteral("db")))
+        m_options.database = parser.value(QStringLiteral("db"));
+    if (m_options.database.isEmpty())
+        return fail(QStringLiteral("option --db needs a file name"));
+
+    if (m_options.command == List) {
+        if (!positional.isEmpty())
+            return fail(
+                QStringLiteral("unexpected argument '%1' after list").arg(positional.first()));
+        if (parser.isSet(QStringLiteral("date"))) {
+            m_options.date = parser.value(QStringLiteral("date"));
+            static const QRegularExpression isoDay(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+            if (!isoDay.match(m_options.date).hasMatch()
+                || !QDate::fromString(m_options.date, Qt::ISODate).isValid())
+                return fail(
+                    QStringLiteral("bad date '%1' (expected YYYY-MM-DD)").arg(m_options.date));
+        }
+        m_options.sampleNo = parser.value(QStringLiteral("sample"));
+        m_options.item = parser.value(QStringLiteral("item"));
+        return true;
+    }
+
+    if (positional.isEmpty())
+        return fail(QStringLiteral("%1 needs a curve id").arg(command));
+    if (positional.size() > 1)
+        return fail(
+            QStringLiteral("unexpected argument '%1' after the curve id").arg(positional.at(1)));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    bool ok = digits.match(positional.first()).hasMatch();
+    m_options.curveId = ok ? positional.first().toLongLong(&ok) : 0;
+    if (!ok)
+        return fail(
+            QStringLiteral("bad curve id '%1' (expected a number)").arg(positional.first()));
+
+    m_options.opticalDensity = parser.isSet(QStringLiteral("od"));
+    if (parser.isSet(QStringLiteral("o"))) {
+        m_options.output = parser.value(QStringLiteral("o"));
+        if (m_options.output.isEmpty())
+            return fail(QStringLiteral("option -o needs a file name"));
+    }
+
+    if (m_options.command == Plot) {
+        if (parser.isSet(QStringLiteral("size"))
+            && !parseSize(parser.value(QStringLiteral("size"))))
+            return false;
+        if (m_options.output.isEmpty())
+            m_options.output = QStringLiteral("curve-%1.png").arg(m_options.curveId);
+        const QString suffix = QFileInfo(m_options.output).suffix().toLower();
+        if (suffix != QLatin1String("png") && suffix != QLatin1String("svg"))
+            return fail(
+                QStringLiteral("cannot tell the image format of '%1' (name it .png or .svg)")
+                    .arg(m_options.output));
+    }
+    return true;
+}
+
+bool CommandLine::parseSize(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,6})x([0-9]{1,6})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    const int width = match.hasMatch() ? match.captured(1).toInt() : 0;
+    const int height = match.hasMatch() ? match.captured(2).toInt() : 0;
+    if (width < MinimumSide || width > MaximumSide || height < MinimumSide || height > MaximumSide)
+        return fail(QStringLiteral("bad size '%1' (expected WxH, each side %2 to %3 pixels)")
+                        .arg(text)
+                        .arg(MinimumSide)
+                        .arg(MaximumSide));
+    m_options.size = QSize(width, height);
+    return true;
+}

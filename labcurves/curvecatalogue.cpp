@@ -1,0 +1,180 @@
+#include "curvecatalogue.h"
+
+#include <QtCore/qfileinfo.h>
+#include <QtSql/qsqldatabase.h>
+#include <QtSql/qsqlerror.h>
+#include <QtSql/qsqlquery.h>
+
+namespace {
+
+const QString selectColumns
+    = QStringLiteral("select c.id, c.patientId, p.sampleNo, p.date, c.item, c.version, c.curve ");
+const QString selectCurves
+    = selectColumns + QStringLiteral("from curve c left join patient p on p.id = c.patientId");
+// The curve table has no index on patientId. With a condition on the patient,
+// SQLite turns the left join into an inner one and walks the patients of the
+// day first, scanning every curve for each of them (seconds for one day of a
+// large file); a cross join keeps the curves outside and finds each one's
+// patient by its row id. Curves without a patient cannot match such a filter.
+const QString selectCurvesOfPatients
+    = selectColumns + QStringLiteral("from curve c cross join patient p on p.id = c.patientId");
+
+CurveEntry entryFrom(const QSqlQuery &query)
+{
+    CurveEntry entry;
+    entry.id = query.value(0).toLongLong();
+    entry.patientId = query.value(1);
+    entry.sampleNo = query.value(2);
+    entry.date = query.value(3);
+    entry.item = query.value(4);
+    entry.version = query.value(5);
+    entry.blob = query.value(6).toByteArray();
+    return entry;
+}
+
+} // namespace
+
+CurveCatalogue::CurveCatalogue(const QString &fileName)
+    : m_fileName(fileName), m_connection(QStringLiteral("labcurves:") + fileName)
+{ }
+
+CurveCatalogue::~CurveCatalogue()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool CurveCatalogue::fail(const QString &message)
+{
+    m_error = m_fileName + QStringLiteral(": ") + message;
+    return false;
+}
+
+bool CurveCatalogue::open()
+{
+    // SQLite would create a missing file even read-only in some builds, and its
+    // own message ("unable to open database file") does not say why.
+    const QFileInfo info(m_fileName);
+    if (!info.exists())
+        return fail(QStringLiteral("no such file"));
+    if (!info.isFile())
+        return fail(QStringLiteral("not a file"));
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(m_fileName);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open())
+        return fail(QStringLiteral("cannot open: ") + db.lastError().text());
+    return checkSchema();
+}
+
+QStringList CurveCatalogue::columns(const QString &table, bool *ok)
+{
+    QStringList names;
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    *ok = query.exec(QStringLiteral("pragma table_info(%1)").arg(table));
+    if (!*ok) {
+        const QString reason = query.lastError().databaseText();
+        if (query.lastError().nativeErrorCode() == QLatin1String("26")) // SQLITE_NOTADB
+            fail(QStringLiteral("not a SQLite database (%1)").arg(reason));
+        else
+            fail(QStringLiteral("cannot read the schema: ") + query.lastError().text());
+        return names;
+    }
+    while (query.next())
+        names << query.value(1).toString().toLower();
+    return names;
+}
+
+int CurveCatalogue::recordedVersion()
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    if (query.exec(QStringLiteral("select max(version) from version")) && query.next())
+        return query.value(0).toInt();
+    return 0;
+}
+
+bool CurveCatalogue::checkSchema()
+{
+    bool ok = false;
+    const QStringList curve = columns(QStringLiteral("curve"), &ok);
+    if (!ok)
+        return false;
+    if (curve.isEmpty())
+        return fail(QStringLiteral("no curve table (not a data database?)"));
+    for (const char *name : {"id", "patientid", "item", "version", "curve"}) {
+        if (!curve.contains(QLatin1String(name)))
+            return fail(QStringLiteral("the curve table has no %1 column: data.db records version "
+                                       "%2, run dbupdate to bring it to version 3")
+                            .arg(QLatin1String(name))
+                            .arg(recordedVersion()));
+    }
+    const QStringList patient = columns(QStringLiteral("patient"), &ok);
+    if (!ok)
+        return false;
+    for (const char *name : {"id", "sampleno", "date"}) {
+        if (!patient.contains(QLatin1String(name)))
+            return fail(patient.isEmpty() ? QStringLiteral("no patient table")
+                                          : QStringLiteral("the patient table has no %1 column")
+                                                .arg(QLatin1String(name)));
+    }
+    return true;
+}
+
+bool CurveCatalogue::list(
+    const Filter &filter, const std::function<void(const CurveEntry &)> &visit)
+{
+    QStringList conditions;
+    if (!filter.date.isEmpty())
+        conditions << QStringLiteral("p.date = :date");
+    if (!filter.sampleNo.isEmpty())
+        conditions << QStringLiteral("p.sampleNo = :sampleNo");
+    if (!filter.item.isEmpty())
+        conditions << QStringLiteral("c.item = :item");
+    const bool byPatient = !filter.date.isEmpty() || !filter.sampleNo.isEmpty();
+    QString statement = byPatient ? selectCurvesOfPatients : selectCurves;
+    if (!conditions.isEmpty())
+        statement += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+    statement += QStringLiteral(" order by p.date, cast(p.sampleNo as integer), p.sampleNo, c.id");
+
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.setForwardOnly(true);
+    if (!query.prepare(statement))
+        return fail(QStringLiteral("cannot list the curves: ") + query.lastError().text());
+    if (!filter.date.isEmpty())
+        query.bindValue(QStringLiteral(":date"), filter.date);
+    if (!filter.sampleNo.isEmpty())
+        query.bindValue(QStringLiteral(":sampleNo"), filter.sampleNo);
+    if (!filter.item.isEmpty())
+        query.bindValue(QStringLiteral(":item"), filter.item);
+    if (!query.exec())
+        return fail(QStringLiteral("cannot list the curves: ") + query.lastError().text());
+    while (query.next())
+        visit(entryFrom(query));
+    if (query.lastError().isValid())
+        return fail(QStringLiteral("cannot list the curves: ") + query.lastError().text());
+    return true;
+}
+
+bool CurveCatalogue::find(qint64 id, CurveEntry *entry, bool *found)
+{
+    *found = false;
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.setForwardOnly(true);
+    if (!query.prepare(selectCurves + QStringLiteral(" where c.id = :id"))) // id is unique
+        return fail(QStringLiteral("cannot read curve %1: ").arg(id) + query.lastError().text());
+    query.bindValue(QStringLiteral(":id"), id);
+    if (!query.exec())
+        return fail(QStringLiteral("cannot read curve %1: ").arg(id) + query.lastError().text());
+    if (query.next()) {
+        *entry = entryFrom(query);
+        *found = true;
+    } else if (query.lastError().isValid()) {
+        return fail(QStringLiteral("cannot read curve %1: ").arg(id) + query.lastError().text());
+    }
+    return true;
+}

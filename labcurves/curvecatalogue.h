@@ -1,0 +1,62 @@
+#ifndef CURVECATALOGUE_H
+#define CURVECATALOGUE_H
+
+#include <QtCore/qbytearray.h>
+#include <QtCore/qstring.h>
+#include <QtCore/qvariant.h>
+
+#include <functional>
+
+// One row of the curve table with the patient it belongs to. A curve whose
+// patient row is gone keeps null sample number and date.
+struct CurveEntry
+{
+    qint64 id = 0;
+    QVariant patientId;
+    QVariant sampleNo;
+    QVariant date;
+    QVariant item;
+    QVariant version;
+    QByteArray blob;
+};
+
+// The stored curves of one data.db, opened read-only on a connection of its
+// own. open() checks that the file is a data database at version 3 (a curve
+// table with a result version, and the patient table) before anything is read.
+class CurveCatalogue
+{
+public:
+    struct Filter
+    {
+        QString date; // YYYY-MM-DD, as the patient table keeps days
+        QString sampleNo;
+        QString item;
+    };
+
+    explicit CurveCatalogue(const QString &fileName);
+    ~CurveCatalogue();
+    CurveCatalogue(const CurveCatalogue &) = delete;
+    CurveCatalogue &operator=(const CurveCatalogue &) = delete;
+
+    bool open();
+    QString errorString() const { return m_error; }
+
+    // Calls `visit` for every matching curve, ordered by date, sample number
+    // (numerically first, as the workstation numbers samples) and curve id.
+    bool list(const Filter &filter, const std::function<void(const CurveEntry &)> &visit);
+    // False with an error when the query fails; true with *found false when
+    // there is no such curve.
+    bool find(qint64 id, CurveEntry *entry, bool *found);
+
+private:
+    bool fail(const QString &message);
+    bool checkSchema();
+    QStringList columns(const QString &table, bool *ok);
+    int recordedVersion();
+
+    QString m_fileName;
+    QString m_connection;
+    QString m_error;
+};
+
+#endif // CURVECATALOGUE_H
