@@ -202,8 +202,12 @@ void tst_Serial::cleanup()
     SerialPortPosix::testHooks().setAttributes = nullptr;
     m_pty.reset();
     // Every device of the test is gone: so must its lock files be, with
-    // the temporary files they were made from.
-    QCOMPARE(lockFolderEntries(), QStringList());
+    // the temporary files they were made from. What is left is cleared
+    // first, so that it fails this test only.
+    const QStringList left = lockFolderEntries();
+    for (const QString &name : left)
+        QFile::remove(m_lockFolder.filePath(name));
+    QCOMPARE(left, QStringList());
 }
 
 QString tst_Serial::lockFilePath() const
