@@ -61,9 +61,11 @@ bool writeFile(const QString &path, const QByteArray &contents)
 
 // Fills the line until the driver takes no more, not even a byte; the
 // driver moves data on behind the scenes, so fill until a pause frees no
-// room. Returns the count written.
+// room. Returns the count written. The descriptor's mode is left as it was.
 qint64 fillLine(int fd)
 {
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     const QByteArray block(4096, 'f');
     qint64 filled = 0;
     for (qint64 round = -1; round != 0; QThread::msleep(100)) {
@@ -75,6 +77,7 @@ qint64 fillLine(int fd)
         }
         filled += round;
     }
+    ::fcntl(fd, F_SETFL, flags);
     return filled;
 }
 
@@ -961,8 +964,10 @@ void tst_Serial::readStaysBoundedWhileWriterWaits()
 
     QVERIFY(m_pty->send("c"));
     const bool bounded = reader.finished();
-    if (!bounded)
+    if (!bounded) {
         m_pty->send("1234567"); // lets the stuck read end
+        reader.finished();
+    }
     QVERIFY2(bounded, "the read overran its time-outs");
     QCOMPARE(*data, QByteArray("abc"));
 }
