@@ -30,7 +30,8 @@ Q_DECLARE_INTERFACE(QRecursiveMutex, "QMutex")
 //   process is gone is taken over; close() removes it. A program that
 //   honours none of these, running as root, can still open and use the
 //   port: nothing on Linux stops it. Without a lock folder the lock file
-//   is left out.
+//   is left out; where the folder exists but the lock file cannot be made
+//   there (a user without write access to it), open() fails and says so.
 // - Line settings. setSettings() takes only the rates termios names (50 to
 //   230400 and the higher standard rates up to 2000000) and fails, with
 //   the old settings put back, when the driver does not run the port at

@@ -285,9 +285,9 @@ int openPort(const QString &name, QIODevice::OpenMode mode, QString *errorString
         return -1;
     }
     if (::ioctl(fd, TIOCEXCL) != 0) {
-        const int error = errno;
+        fail(errno); // the port first, then its lock file, as close does
         unlockPort(lockFile);
-        return fail(error);
+        return -1;
     }
 
     // The descriptor stays non-blocking for as long as it is open: a
