@@ -1068,11 +1068,11 @@ void tst_Serial::timeoutsEndWithClose()
     serial->close();
 
     // Opened again, the port has no time-outs: a read waits for its first
-    // byte, however long that takes.
+    // bytes, however long that takes, and returns them.
     QVERIFY(openRaw(*serial));
     WaitProbe probe;
     auto data = std::make_shared<QByteArray>();
-    BoundedCall reader([serial, data] { *data = serial->read(1); });
+    BoundedCall reader([serial, data] { *data = serial->read(4); });
     int waitMs = 0;
     QVERIFY(probe.nextWait(POLLIN, &waitMs));
     QCOMPARE(waitMs, -1);
