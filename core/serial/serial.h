@@ -15,8 +15,40 @@
 Q_DECLARE_INTERFACE(QRecursiveMutex, "QMutex")
 
 // A serial port as a sequential I/O device. Transfers are synchronous and
-// bounded by the time-outs set with setTimeouts(). The lock part is never
-// taken by the device itself; it serves the code that shares the device.
+// bounded by the time-outs set with setTimeouts(), whatever other threads
+// do with the device meanwhile. The lock part is never taken by the device
+// itself; it serves the code that shares the device.
+//
+// On Linux:
+// - Exclusive use. open() takes three locks, and the port counts as in use
+//   if any of them is held: an advisory lock (flock) on the device, which
+//   every program taking one respects, whatever its user; the lock file
+//   LCK..<device> in /run/lock (or /var/lock when /run/lock is missing),
+//   holding the owner's process id, which every program following that
+//   convention respects, again whatever its user; and TIOCEXCL, which
+//   stops later opens by processes not running as root. A lock file whose
+//   process is gone is taken over; close() removes it. A program that
+//   honours none of these, running as root, can still open and use the
+//   port: nothing on Linux stops it. Without a lock folder the lock file
+//   is left out; where the folder exists but the lock file cannot be made
+//   there (a user without write access to it), open() fails and says so.
+// - Line settings. setSettings() takes only the rates termios names (50 to
+//   230400 and the higher standard rates up to 2000000) and fails, with
+//   the old settings put back, when the driver does not run the port at
+//   the rate asked for. One and a half stop bits are refused. Hardware
+//   flow control is one switch (CRTSCTS) for both directions:
+//   setSettings() turns CTS output flow control off, which also ends RTS
+//   input flow control.
+// - Time-outs belong to the open port: close() forgets them and a port
+//   opened again has none until setTimeouts() is called.
+// - handle() is a file descriptor in non-blocking mode, which it keeps for
+//   as long as it is open.
+// - A line that hangs up (a USB adapter unplugged, the far end of a
+//   pseudo-terminal closed) ends reads and writes with an error: the
+//   transfer returns what it moved and errorString() says why.
+// - Closing is safe at any time before the process ends, including while
+//   static objects are destroyed: a Serial held by one may stay open when
+//   main() returns.
 class LABCORE_EXPORT Serial : public QIODevice, public QRecursiveMutex
 {
     Q_OBJECT
@@ -49,8 +81,17 @@ public:
     // between two bytes exceeds readInterval (0: no limit), or after
     // n + readTotal ms; a write of n bytes returns when all are handed over
     // or after n + writeTotal ms. Running out of time is not an error.
-    // Until this is called on the open port, transfers wait as the
-    // terminal's own settings say.
+    //
+    // A negative value sets no limit: code written for Windows hands these
+    // values to the system as unsigned counts, where -1 is the largest
+    // (MAXDWORD, which Windows code uses for "wait for ever") and every
+    // negative value stands for 24 days or more. So setTimeouts(0, -1, -1)
+    // makes a read wait until n bytes have arrived, and
+    // setTimeouts(-1, 500, 500) behaves as setTimeouts(0, 500, 500).
+    //
+    // Fails only on a closed device. Until it is called on the open port,
+    // a read waits for the first bytes to arrive and returns them, and a
+    // write waits until all bytes are handed over.
     bool setTimeouts(int readInterval, int readTotal, int writeTotal);
     void clearInputBuffer();
 

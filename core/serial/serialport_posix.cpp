@@ -1,5 +1,8 @@
 #include "serialport_posix.h"
 
+#include "seriallockfile_posix.h"
+#include "serialtesthooks_p.h"
+
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
@@ -35,23 +38,46 @@ void setSystemError(QString *errorString, int error)
 }
 
 // Windows keeps the time-outs in the driver for each open handle; termios
-// has no equivalent, so they are kept here for each open descriptor.
-struct TimeoutTable
+// has no equivalent, so they are kept here for each open descriptor, with
+// the lock file the port was taken with.
+struct OpenPort
+{
+    bool hasTimeouts = false;
+    Timeouts timeouts;
+    QByteArray lockFile;
+};
+
+struct PortTable
 {
     QMutex mutex;
-    QHash<int, Timeouts> byDescriptor;
+    QHash<int, OpenPort> byDescriptor;
 };
-Q_GLOBAL_STATIC(TimeoutTable, timeoutTable)
+
+// Never destroyed: a Serial held in a static object is closed during
+// static destruction, in whatever order the program's statics go, and its
+// port must still be found and released then.
+PortTable &portTable()
+{
+    static PortTable *const table = new PortTable;
+    return *table;
+}
 
 bool timeoutsOf(int fd, Timeouts *timeouts)
 {
-    TimeoutTable *table = timeoutTable();
-    QMutexLocker locker(&table->mutex);
-    const auto it = table->byDescriptor.constFind(fd);
-    if (it == table->byDescriptor.cend())
+    PortTable &table = portTable();
+    QMutexLocker locker(&table.mutex);
+    const auto it = table.byDescriptor.constFind(fd);
+    if (it == table.byDescriptor.cend() || !it->hasTimeouts)
         return false;
-    *timeouts = *it;
+    *timeouts = it->timeouts;
     return true;
+}
+
+int setAttributes(int fd, const termios &tio)
+{
+    if (const auto hook = testHooks().setAttributes)
+        return hook(fd, TCSANOW, &tio);
+    return ::tcsetattr(fd, TCSANOW, &tio);
 }
 
 bool speedOf(int baudRate, speed_t *speed)
@@ -122,41 +148,22 @@ int millisecondsUntil(Clock::time_point time)
     return int(std::clamp<qint64>(left, 0, std::numeric_limits<int>::max()));
 }
 
-// The descriptor stays blocking for the program's own use; a transfer
-// bounded by time-outs must never sleep inside read() or write(), so it runs
-// non-blocking and waits in poll() instead.
-class NonBlockingScope
-{
-public:
-    explicit NonBlockingScope(int fd) : m_fd(fd), m_flags(::fcntl(fd, F_GETFL))
-    {
-        if (m_flags != -1 && !(m_flags & O_NONBLOCK))
-            ::fcntl(m_fd, F_SETFL, m_flags | O_NONBLOCK);
-    }
-    ~NonBlockingScope()
-    {
-        if (m_flags != -1 && !(m_flags & O_NONBLOCK))
-            ::fcntl(m_fd, F_SETFL, m_flags);
-    }
-    NonBlockingScope(const NonBlockingScope &) = delete;
-    NonBlockingScope &operator=(const NonBlockingScope &) = delete;
-
-private:
-    int m_fd;
-    int m_flags;
-};
-
 enum class Wait { Ready, TimedOut, Failed };
 
-// Waits until fd is ready for events, or until the given time. A line that
-// failed without being ready counts as an error. *revents tells a caller
-// whether the line hung up.
+// Waits until fd is ready for events, or until the given time (the
+// largest time point: no limit). A line that failed without being ready
+// counts as an error. *revents tells a caller whether the line hung up.
 Wait waitFor(int fd, short events, Clock::time_point until, short *revents, QString *errorString)
 {
     for (;;) {
-        const int timeout = millisecondsUntil(until);
-        if (timeout == 0)
-            return Wait::TimedOut;
+        int timeout = -1;
+        if (until != Clock::time_point::max()) {
+            timeout = millisecondsUntil(until);
+            if (timeout == 0)
+                return Wait::TimedOut;
+        }
+        if (const auto hook = testHooks().beforeWait)
+            hook(fd, events, timeout);
         pollfd entry = {fd, events, 0};
         const int ready = ::poll(&entry, 1, timeout);
         if (ready < 0 && errno == EINTR)
@@ -175,21 +182,24 @@ Wait waitFor(int fd, short events, Clock::time_point until, short *revents, QStr
     }
 }
 
-enum class Step { Moved, Retry, Wait, Failed };
-
-// What to do after one non-blocking read() or write(): count the bytes,
-// try again at once, wait for the line, or give up with the error.
-Step stepOf(ssize_t count, QString *errorString)
+// The end of a transfer of `size` bytes that may take `total` ms beyond
+// 1 ms a byte; a negative total, like no time-outs at all, sets no end.
+Clock::time_point deadlineOf(bool timed, qint64 size, int total)
 {
-    if (count > 0)
-        return Step::Moved;
+    if (!timed || total < 0)
+        return Clock::time_point::max();
+    return Clock::now() + std::chrono::milliseconds(size + total);
+}
+
+// True when a non-blocking read() or write() that moved nothing should
+// wait for the line; false with *errorString set when it failed.
+bool mayWait(ssize_t count, QString *errorString)
+{
     // A terminal with VMIN 0 answers 0 rather than EAGAIN when nothing waits.
     if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK)
-        return Step::Wait;
-    if (errno == EINTR)
-        return Step::Retry;
+        return true;
     setSystemError(errorString, errno);
-    return Step::Failed;
+    return false;
 }
 
 qint64 clampedCount(qint64 maxSize)
@@ -197,99 +207,6 @@ qint64 clampedCount(qint64 maxSize)
     // The system is handed a 32-bit count, as on every platform the device
     // was written for; larger requests are served in part.
     return std::clamp<qint64>(maxSize, 0, std::numeric_limits<qint32>::max());
-}
-
-qint64 readBlocking(int fd, char *data, qint64 size, QString *errorString)
-{
-    for (;;) {
-        const ssize_t count = ::read(fd, data, size_t(size));
-        if (count >= 0)
-            return count;
-        if (errno != EINTR) {
-            setSystemError(errorString, errno);
-            return 0;
-        }
-    }
-}
-
-qint64 writeBlocking(int fd, const char *data, qint64 size, QString *errorString)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t count = ::write(fd, data + done, size_t(size - done));
-        if (count > 0) {
-            done += count;
-        } else if (count == 0) {
-            break;
-        } else if (errno != EINTR) {
-            setSystemError(errorString, errno);
-            break;
-        }
-    }
-    return done;
-}
-
-// A read of n bytes ends when n bytes have arrived, when the gap after the
-// last byte exceeds the interval (if one is set), or n + readTotal ms after
-// it began, whichever comes first.
-qint64 readTimed(int fd, char *data, qint64 size, const Timeouts &timeouts, QString *errorString)
-{
-    const Clock::time_point deadline
-        = Clock::now() + std::chrono::milliseconds(size + timeouts.readTotal);
-    const NonBlockingScope nonBlocking(fd);
-    Clock::time_point lastByte;
-    short revents = 0;
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t count = ::read(fd, data + done, size_t(size - done));
-        const Step step = stepOf(count, errorString);
-        if (step == Step::Failed)
-            break;
-        if (step == Step::Moved) {
-            done += count;
-            lastByte = Clock::now();
-        }
-        if (step != Step::Wait)
-            continue;
-        // A terminal that hung up reads as end of file for ever: a lost line,
-        // not a quiet one.
-        if (count == 0 && (revents & POLLHUP)) {
-            setSystemError(errorString, EIO);
-            break;
-        }
-        // Nothing waiting: wait for more, within the interval and the total.
-        Clock::time_point until = deadline;
-        if (done > 0 && timeouts.readInterval > 0)
-            until = std::min(until, lastByte + std::chrono::milliseconds(timeouts.readInterval));
-        if (waitFor(fd, POLLIN, until, &revents, errorString) != Wait::Ready)
-            break;
-    }
-    return done;
-}
-
-// A write of n bytes ends when all are handed to the driver, or n +
-// writeTotal ms after it began.
-qint64 writeTimed(
-    int fd, const char *data, qint64 size, const Timeouts &timeouts, QString *errorString)
-{
-    const Clock::time_point deadline
-        = Clock::now() + std::chrono::milliseconds(size + timeouts.writeTotal);
-    const NonBlockingScope nonBlocking(fd);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t count = ::write(fd, data + done, size_t(size - done));
-        const Step step = stepOf(count, errorString);
-        if (step == Step::Failed)
-            break;
-        if (step == Step::Moved)
-            done += count;
-        if (step != Step::Wait)
-            continue;
-        short revents = 0;
-        if (waitFor(fd, POLLOUT, deadline, &revents, errorString) != Wait::Ready)
-            break;
-    }
-    return done;
 }
 
 } // namespace
@@ -335,8 +252,8 @@ int openPort(const QString &name, QIODevice::OpenMode mode, QString *errorString
         return -1;
     }
 
-    // Non-blocking so that the open does not wait for the carrier; never the
-    // controlling terminal; not inherited by child programs.
+    // Non-blocking, so that the open does not wait for the carrier; never
+    // the controlling terminal; not inherited by child programs.
     const QByteArray path = devicePath(name);
     int fd;
     do {
@@ -354,15 +271,30 @@ int openPort(const QString &name, QIODevice::OpenMode mode, QString *errorString
     };
     if (!::isatty(fd))
         return fail(ENOTTY);
-    // TIOCEXCL keeps out later openers, except those running as root; the
-    // advisory lock keeps out every opener that goes through this code.
+    // Exclusive use: the advisory lock keeps out every program that takes
+    // it, the lock file every program that honours the lock-file
+    // convention, TIOCEXCL every later opener not running as root. The
+    // lock file comes before TIOCEXCL, so that a port found in use is left
+    // exactly as its owner set it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail(errno == EWOULDBLOCK ? EBUSY : errno);
-    if (::ioctl(fd, TIOCEXCL) != 0)
-        return fail(errno);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
-        return fail(errno);
+    QByteArray lockFile;
+    if (!lockPort(path, &lockFile, errorString)) {
+        ::close(fd);
+        return -1;
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        fail(errno); // the port first, then its lock file, as close does
+        unlockPort(lockFile);
+        return -1;
+    }
+
+    // The descriptor stays non-blocking for as long as it is open: a
+    // transfer never sleeps in read() or write() but waits in poll(), so
+    // that its time-outs hold whatever other threads do with the port.
+    PortTable &table = portTable();
+    QMutexLocker locker(&table.mutex);
+    table.byDescriptor.insert(fd, OpenPort {false, Timeouts(), lockFile});
     return fd;
 }
 
@@ -370,13 +302,17 @@ void closePort(int fd)
 {
     if (fd < 0)
         return;
+    OpenPort port;
     {
-        TimeoutTable *table = timeoutTable();
-        QMutexLocker locker(&table->mutex);
-        table->byDescriptor.remove(fd);
+        PortTable &table = portTable();
+        QMutexLocker locker(&table.mutex);
+        port = table.byDescriptor.take(fd);
     }
     ::ioctl(fd, TIOCNXCL);
     ::close(fd); // also drops the advisory lock; never retried, the descriptor is gone
+    // Only once the port is free, so that no one who sees the lock file
+    // gone finds the port still busy.
+    unlockPort(port.lockFile);
 }
 
 bool buildLineSettings(
@@ -458,7 +394,7 @@ bool setLineSettings(
     termios wanted = current;
     if (!buildLineSettings(&wanted, baudRate, dataBits, parity, stopBits, errorString))
         return false;
-    if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
+    if (setAttributes(fd, wanted) != 0) {
         setSystemError(errorString, errno);
         return false;
     }
@@ -466,8 +402,10 @@ bool setLineSettings(
     // at the rate quietly picks another. Talking at the wrong speed garbles
     // every byte, so that is a failure, with the old settings put back.
     termios applied = {};
-    if (::tcgetattr(fd, &applied) == 0 && cfgetospeed(&applied) != cfgetospeed(&wanted)) {
-        ::tcsetattr(fd, TCSANOW, &current);
+    if (::tcgetattr(fd, &applied) == 0
+        && (cfgetospeed(&applied) != cfgetospeed(&wanted)
+            || cfgetispeed(&applied) != cfgetispeed(&wanted))) {
+        setAttributes(fd, current);
         if (errorString)
             *errorString = QCoreApplication::translate("Serial", "The port cannot run at %1 baud")
                                .arg(baudRate);
@@ -478,17 +416,15 @@ bool setLineSettings(
 
 bool setTimeouts(int fd, const Timeouts &timeouts, QString *errorString)
 {
-    if (::fcntl(fd, F_GETFD) == -1) {
-        setSystemError(errorString, errno);
+    PortTable &table = portTable();
+    QMutexLocker locker(&table.mutex);
+    const auto it = table.byDescriptor.find(fd);
+    if (it == table.byDescriptor.end()) {
+        setSystemError(errorString, EBADF);
         return false;
     }
-    if (timeouts.readInterval < 0 || timeouts.readTotal < 0 || timeouts.writeTotal < 0) {
-        setSystemError(errorString, EINVAL);
-        return false;
-    }
-    TimeoutTable *table = timeoutTable();
-    QMutexLocker locker(&table->mutex);
-    table->byDescriptor.insert(fd, timeouts);
+    it->hasTimeouts = true;
+    it->timeouts = timeouts;
     return true;
 }
 
@@ -507,22 +443,82 @@ qint64 pendingInput(int fd)
     return count;
 }
 
+// With time-outs, a read of n bytes ends when n bytes have arrived, when
+// the gap after the last byte exceeds the interval (if one is set), or
+// n + readTotal ms after it began, whichever comes first. Without them it
+// ends with the first bytes that arrive.
 qint64 readPort(int fd, char *data, qint64 maxSize, QString *errorString)
 {
     const qint64 size = clampedCount(maxSize);
+    if (size == 0)
+        return 0;
     Timeouts timeouts;
-    if (!timeoutsOf(fd, &timeouts))
-        return readBlocking(fd, data, size, errorString);
-    return size > 0 ? readTimed(fd, data, size, timeouts, errorString) : 0;
+    const bool timed = timeoutsOf(fd, &timeouts);
+    const Clock::time_point deadline = deadlineOf(timed, size, timeouts.readTotal);
+    const auto gap = std::chrono::milliseconds(timed ? std::max(timeouts.readInterval, 0) : 0);
+    Clock::time_point lastByte;
+    short revents = 0;
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t count = ::read(fd, data + done, size_t(size - done));
+        if (count > 0) {
+            done += count;
+            lastByte = Clock::now();
+            if (!timed)
+                break;
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (!mayWait(count, errorString))
+            break;
+        // A terminal that hung up reads as end of file for ever: a lost line,
+        // not a quiet one.
+        if (count == 0 && (revents & POLLHUP)) {
+            setSystemError(errorString, EIO);
+            break;
+        }
+        Clock::time_point until = deadline;
+        if (done > 0 && gap.count() > 0)
+            until = std::min(until, lastByte + gap);
+        if (waitFor(fd, POLLIN, until, &revents, errorString) != Wait::Ready)
+            break;
+    }
+    return done;
 }
 
+// A write of n bytes ends when all are handed to the driver, or with
+// time-outs n + writeTotal ms after it began.
 qint64 writePort(int fd, const char *data, qint64 maxSize, QString *errorString)
 {
     const qint64 size = clampedCount(maxSize);
+    if (size == 0)
+        return 0;
     Timeouts timeouts;
-    if (!timeoutsOf(fd, &timeouts))
-        return writeBlocking(fd, data, size, errorString);
-    return size > 0 ? writeTimed(fd, data, size, timeouts, errorString) : 0;
+    const bool timed = timeoutsOf(fd, &timeouts);
+    const Clock::time_point deadline = deadlineOf(timed, size, timeouts.writeTotal);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t count = ::write(fd, data + done, size_t(size - done));
+        if (count > 0) {
+            done += count;
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (!mayWait(count, errorString))
+            break;
+        short revents = 0;
+        if (waitFor(fd, POLLOUT, deadline, &revents, errorString) != Wait::Ready)
+            break;
+    }
+    return done;
+}
+
+TestHooks &testHooks()
+{
+    static TestHooks hooks;
+    return hooks;
 }
 
 } // namespace SerialPortPosix

@@ -14,9 +14,10 @@
 // the text of the system error.
 namespace SerialPortPosix {
 
+// In milliseconds; a negative value, like 0 for the interval, sets no limit.
 struct Timeouts
 {
-    int readInterval = 0; // largest gap between two received bytes, 0: no limit
+    int readInterval = 0; // largest gap between two received bytes
     int readTotal = 0; // added to 1 ms per requested byte
     int writeTotal = 0; // added to 1 ms per byte to write
 };
@@ -30,9 +31,12 @@ QStringList enumeratePorts(const QString &ttyClassDir = QStringLiteral("/sys/cla
 // is used as given.
 QByteArray devicePath(const QString &name);
 
-// Opens an existing terminal for exclusive use. Returns the descriptor,
-// or -1 with *errorString set.
+// Opens an existing terminal for exclusive use: advisory lock, lock file,
+// TIOCEXCL. Returns the descriptor, non-blocking for as long as it is
+// open, or -1 with *errorString set.
 int openPort(const QString &name, QIODevice::OpenMode mode, QString *errorString);
+// Releases the port, its lock file and its time-outs; safe during static
+// destruction.
 void closePort(int fd);
 
 // Changes *tio to the given line: speed, character size, parity, stop bits,
@@ -43,15 +47,16 @@ bool buildLineSettings(
 bool setLineSettings(
     int fd, int baudRate, int dataBits, int parity, int stopBits, QString *errorString);
 
-// Installs the time-outs that readPort() and writePort() apply to fd until
-// it is closed. Without them, transfers block as the terminal settings say.
+// Installs the time-outs that readPort() and writePort() apply to a port
+// opened by openPort() until it is closed. Without them, a read waits for
+// the first bytes to arrive and a write until all are handed over.
 bool setTimeouts(int fd, const Timeouts &timeouts, QString *errorString);
 
 void purgeInput(int fd);
 qint64 pendingInput(int fd);
 
-// Never -1: on failure the count transferred so far is returned and
-// *errorString holds the system's text.
+// Never -1: on failure (also a line that hung up) the count transferred so
+// far is returned and *errorString holds the system's text.
 qint64 readPort(int fd, char *data, qint64 maxSize, QString *errorString);
 qint64 writePort(int fd, const char *data, qint64 maxSize, QString *errorString);
 

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 // A pseudo-terminal pair standing in for a serial line: the device under
@@ -85,6 +86,27 @@ public:
             total += count;
         }
         return total;
+    }
+
+    // Which queues the terminal side flushes from now on, as the
+    // controller's packet mode reports them: TIOCPKT_FLUSHREAD for input,
+    // TIOCPKT_FLUSHWRITE for output. Call watchFlushes(), flush, then
+    // flushesSeen(); data sent meanwhile is lost to receive().
+    bool watchFlushes()
+    {
+        int on = 1;
+        return ::ioctl(m_controller, TIOCPKT, &on) == 0;
+    }
+    int flushesSeen(int timeoutMs = 10000)
+    {
+        pollfd entry = {m_controller, POLLIN | POLLPRI, 0};
+        unsigned char packet[64];
+        const bool ready = ::poll(&entry, 1, timeoutMs) > 0;
+        const ssize_t count = ready ? ::read(m_controller, packet, sizeof packet) : -1;
+        int off = 0;
+        ::ioctl(m_controller, TIOCPKT, &off);
+        // A status packet is one byte; data packets start with 0.
+        return count == 1 ? packet[0] : -1;
     }
 
     void closeController()

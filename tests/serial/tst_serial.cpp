@@ -1,17 +1,28 @@
+#include "boundedcall.h"
 #include "ptypair.h"
 #include "serial.h"
+#include "serialtesthooks_p.h"
 #include "testworkdir.h"
+#include "waitprobe.h"
 
+#include <QtCore/qdir.h>
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qfile.h>
+#include <QtCore/qprocess.h>
 #include <QtCore/qset.h>
+#include <QtCore/qtemporarydir.h>
 #include <QtCore/qthread.h>
 #include <QtTest/qtest.h>
 
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
 
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 
@@ -24,13 +35,93 @@ int descriptorOf(const Serial &serial)
     return int(reinterpret_cast<intptr_t>(serial.handle()));
 }
 
+// Whether the terminal refuses further opens (TIOCEXCL).
+int exclusiveMode(int fd)
+{
+    int exclusive = -1;
+    return ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 ? exclusive : -1;
+}
+
+QByteArray lockText(qint64 pid)
+{
+    return QByteArray::number(pid).rightJustified(10, ' ') + '\n';
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+// Fills the line until the driver takes no more, not even a byte; the
+// driver moves data on behind the scenes, so fill until a pause frees no
+// room. Returns the count written. The descriptor's mode is left as it was.
+qint64 fillLine(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const QByteArray block(4096, 'f');
+    qint64 filled = 0;
+    for (qint64 round = -1; round != 0; QThread::msleep(100)) {
+        round = 0;
+        for (qsizetype chunk : {block.size(), qsizetype(1)}) {
+            ssize_t count;
+            while ((count = ::write(fd, block.constData(), chunk)) > 0)
+                round += count;
+        }
+        filled += round;
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return filled;
+}
+
+// Drivers as a test needs them, in place of tcsetattr(): one that runs
+// 230400 baud as 38400 without saying so, one that refuses 230400.
+int substitutingDriver(int fd, int actions, const termios *tio)
+{
+    termios applied = *tio;
+    if (cfgetospeed(tio) == B230400) {
+        cfsetispeed(&applied, B38400);
+        cfsetospeed(&applied, B38400);
+    }
+    return ::tcsetattr(fd, actions, &applied);
+}
+
+int refusingDriver(int fd, int actions, const termios *tio)
+{
+    if (cfgetospeed(tio) == B230400) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::tcsetattr(fd, actions, tio);
+}
+
+using DriverHook = int (*)(int, int, const termios *);
+
+// Received bytes waiting in the driver, asked without going through the
+// device, which another thread may be using.
+int pendingInput(int fd)
+{
+    int count = -1;
+    return ::ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(DriverHook)
 
 class tst_Serial : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -44,6 +135,13 @@ private slots:
     void openFailureLeavesDeviceClosed();
     void secondOpenWarnsAndKeepsPort();
     void portIsExclusive();
+    void lockFileNamesOwnerWhileOpen();
+    void portInUseIsRefused_data();
+    void portInUseIsRefused();
+    void abandonedLockIsTakenOver_data();
+    void abandonedLockIsTakenOver();
+    void staticPortIsReleasedAtExit_data();
+    void staticPortIsReleasedAtExit();
     void portDoesNotBecomeControllingTerminal();
     void closeAndDestroyReleasePort();
 
@@ -52,26 +150,49 @@ private slots:
     void lineSettingsReachTheTerminal();
     void badLineSettingsFail_data();
     void badLineSettingsFail();
+    void rateRefusedByDriverKeepsOldSettings_data();
+    void rateRefusedByDriverKeepsOldSettings();
 
     void transfersEveryByteBothWays();
     void readFollowsTimeoutRule_data();
     void readFollowsTimeoutRule();
     void gapShorterThanIntervalKeepsReading();
+    void gapCountsFromLastByte();
     void writeTimesOutOnFullLine();
+    void readStaysBoundedWhileWriterWaits();
+    void lostLineEndsReadWithError_data();
     void lostLineEndsReadWithError();
     void timeoutsNeedOpenPort();
+    void negativeTimeoutSetsNoLimit_data();
+    void negativeTimeoutSetsNoLimit();
+    void timeoutsEndWithClose();
 
     void bytesAvailableCountsDriverAndBuffer_data();
     void bytesAvailableCountsDriverAndBuffer();
     void clearInputBufferDropsPendingInput();
 
 private:
+    // Where the device puts the lock file of the pair's terminal.
+    QString lockFilePath() const;
+    QStringList lockFolderEntries() const;
+
     // The device opened on the pair, in raw binary mode.
     bool openRaw(
         Serial &serial, QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered);
 
     std::unique_ptr<PtyPair> m_pty;
+    // Lock files go here rather than to the system's folder, which the
+    // tests need not have.
+    QTemporaryDir m_lockFolder;
+    QByteArray m_lockFolderPath;
 };
+
+void tst_Serial::initTestCase()
+{
+    QVERIFY2(m_lockFolder.isValid(), qPrintable(m_lockFolder.errorString()));
+    m_lockFolderPath = QFile::encodeName(m_lockFolder.path());
+    SerialPortPosix::testHooks().lockDirectory = m_lockFolderPath.constData();
+}
 
 void tst_Serial::init()
 {
@@ -81,7 +202,29 @@ void tst_Serial::init()
 
 void tst_Serial::cleanup()
 {
+    SerialPortPosix::testHooks().setAttributes = nullptr;
     m_pty.reset();
+    // Every device of the test is gone: so must its lock files be, with
+    // the temporary files they were made from. What is left is cleared
+    // first, so that it fails this test only.
+    const QStringList left = lockFolderEntries();
+    for (const QString &name : left)
+        QFile::remove(m_lockFolder.filePath(name));
+    QCOMPARE(left, QStringList());
+}
+
+QString tst_Serial::lockFilePath() const
+{
+    // /dev/pts/3 is locked as LCK..pts_3.
+    const QString name
+        = m_pty->path().mid(int(qstrlen("/dev/"))).replace(QLatin1Char('/'), QLatin1Char('_'));
+    return m_lockFolder.filePath(QLatin1String("LCK..") + name);
+}
+
+QStringList tst_Serial::lockFolderEntries() const
+{
+    return QDir(m_lockFolder.path())
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
 }
 
 bool tst_Serial::openRaw(Serial &serial, QIODevice::OpenMode mode)
@@ -176,7 +319,7 @@ void tst_Serial::opensByName()
     const int fd = descriptorOf(serial);
     const int flags = ::fcntl(fd, F_GETFL);
     QCOMPARE(flags & O_ACCMODE, access);
-    QVERIFY2(!(flags & O_NONBLOCK), "non-blocking mode must end with the open");
+    QVERIFY2(flags & O_NONBLOCK, "the descriptor stays non-blocking while open");
     QVERIFY(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
 
     // Renaming an open device leaves the port alone.
@@ -275,6 +418,183 @@ void tst_Serial::portIsExclusive()
     QVERIFY2(second.open(), qPrintable(second.errorString()));
 }
 
+void tst_Serial::lockFileNamesOwnerWhileOpen()
+{
+    QCOMPARE(exclusiveMode(m_pty->terminal()), 0);
+    {
+        // Readable by everyone, whatever the program's umask.
+        const mode_t umask = ::umask(077);
+        Serial serial;
+        const bool opened = openRaw(serial);
+        ::umask(umask);
+        QVERIFY2(opened, qPrintable(serial.errorString()));
+
+        QCOMPARE(lockFolderEntries(), QStringList(QFileInfo(lockFilePath()).fileName()));
+        QCOMPARE(contentsOf(lockFilePath()), lockText(QCoreApplication::applicationPid()));
+        struct stat info = {};
+        QCOMPARE(::lstat(QFile::encodeName(lockFilePath()).constData(), &info), 0);
+        QVERIFY(S_ISREG(info.st_mode));
+        QCOMPARE(info.st_mode & 0777, mode_t(0644));
+        QCOMPARE(exclusiveMode(m_pty->terminal()), 1);
+
+        serial.close();
+        QVERIFY(!QFile::exists(lockFilePath()));
+        QCOMPARE(exclusiveMode(m_pty->terminal()), 0);
+
+        QVERIFY(openRaw(serial));
+        QVERIFY(QFile::exists(lockFilePath()));
+    }
+    // The destructor releases the port as close() does.
+    QVERIFY(!QFile::exists(lockFilePath()));
+    QCOMPARE(exclusiveMode(m_pty->terminal()), 0);
+}
+
+void tst_Serial::portInUseIsRefused_data()
+{
+    QTest::addColumn<QString>("holder");
+
+    // A lock file naming a running process (this test's parent), one that
+    // another program has just created and not yet written, and another
+    // program's advisory lock on the device.
+    QTest::newRow("lock file of a running process") << QStringLiteral("process");
+    QTest::newRow("lock file being written") << QStringLiteral("writing");
+    QTest::newRow("advisory lock") << QStringLiteral("flock");
+}
+
+void tst_Serial::portInUseIsRefused()
+{
+    QFETCH(QString, holder);
+
+    const qint64 owner = ::getppid();
+    QByteArray lockContents;
+    int lockedFd = -1;
+    if (holder == QLatin1String("process"))
+        lockContents = lockText(owner);
+    if (holder != QLatin1String("flock")) {
+        QVERIFY(writeFile(lockFilePath(), lockContents));
+    } else {
+        lockedFd
+            = ::open(QFile::encodeName(m_pty->path()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(lockedFd >= 0);
+        QCOMPARE(::flock(lockedFd, LOCK_EX | LOCK_NB), 0);
+    }
+
+    Serial serial;
+    serial.setFileName(m_pty->path());
+    QVERIFY(!serial.open());
+    QVERIFY(!serial.isOpen());
+    QCOMPARE(serial.handle(), invalidHandle);
+    if (holder == QLatin1String("flock")) {
+        QCOMPARE(serial.errorString(), qt_error_string(EBUSY));
+        QVERIFY(!QFile::exists(lockFilePath()));
+        ::close(lockedFd);
+    } else {
+        QVERIFY2(serial.errorString().contains(lockFilePath()), qPrintable(serial.errorString()));
+        if (holder == QLatin1String("process")) {
+            QVERIFY2(serial.errorString().contains(QString::number(owner)),
+                qPrintable(serial.errorString()));
+        }
+        // The owner's lock file stays as it was.
+        QCOMPARE(contentsOf(lockFilePath()), lockContents);
+        QVERIFY(QFile::remove(lockFilePath()));
+    }
+    // The owner's terminal is left as the owner set it.
+    QCOMPARE(exclusiveMode(m_pty->terminal()), 0);
+
+    // Once the owner is done, the port can be had.
+    QVERIFY2(serial.open(), qPrintable(serial.errorString()));
+}
+
+void tst_Serial::abandonedLockIsTakenOver_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("process gone") << QStringLiteral("gone");
+    QTest::newRow("this process id, left by an earlier process") << QStringLiteral("own");
+    QTest::newRow("no process id, left for long") << QStringLiteral("garbage");
+    QTest::newRow("symbolic link") << QStringLiteral("link");
+}
+
+void tst_Serial::abandonedLockIsTakenOver()
+{
+    QFETCH(QString, kind);
+
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+    QVERIFY(writeFile(victim, "keep me\n"));
+
+    if (kind == QLatin1String("gone")) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0)
+            ::_exit(0);
+        QCOMPARE(::waitpid(child, nullptr, 0), child);
+        QVERIFY(writeFile(lockFilePath(), lockText(child)));
+    } else if (kind == QLatin1String("own")) {
+        QVERIFY(writeFile(lockFilePath(), lockText(QCoreApplication::applicationPid())));
+    } else if (kind == QLatin1String("garbage")) {
+        QVERIFY(writeFile(lockFilePath(), "garbage"));
+        QFile file(lockFilePath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(
+            QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    } else {
+        // Whoever put it there must not get this program to write or
+        // remove another file.
+        QVERIFY(QFile::link(victim, lockFilePath()));
+    }
+
+    Serial serial;
+    QVERIFY2(openRaw(serial), qPrintable(serial.errorString()));
+    QCOMPARE(QFileInfo(lockFilePath()).isSymLink(), false);
+    QCOMPARE(contentsOf(lockFilePath()), lockText(QCoreApplication::applicationPid()));
+    QCOMPARE(contentsOf(victim), QByteArray("keep me\n"));
+
+    serial.close();
+    QVERIFY(!QFile::exists(lockFilePath()));
+    QCOMPARE(contentsOf(victim), QByteArray("keep me\n"));
+}
+
+void tst_Serial::staticPortIsReleasedAtExit_data()
+{
+    QTest::addColumn<QString>("holder");
+
+    // Both outlive the library's own statics.
+    QTest::newRow("global object") << QStringLiteral("global");
+    QTest::newRow("function-local static") << QStringLiteral("local-static");
+}
+
+void tst_Serial::staticPortIsReleasedAtExit()
+{
+    QFETCH(QString, holder);
+
+    QProcess program;
+    program.start(QStringLiteral(SERIALHOLDER_PATH), {holder, m_pty->path(), m_lockFolder.path()});
+    QVERIFY2(program.waitForStarted(30000), qPrintable(program.errorString()));
+    QByteArray output;
+    while (!output.contains('\n') && program.waitForReadyRead(30000))
+        output += program.readAllStandardOutput();
+    QVERIFY2(output == "open\n", program.readAllStandardError().constData());
+
+    // Another process cannot have the port while the program holds it.
+    QCOMPARE(contentsOf(lockFilePath()), lockText(program.processId()));
+    QCOMPARE(exclusiveMode(m_pty->terminal()), 1);
+    Serial other;
+    other.setFileName(m_pty->path());
+    QVERIFY(!other.open());
+
+    // The program returns from main() with the port open.
+    program.closeWriteChannel();
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    QVERIFY(!QFile::exists(lockFilePath()));
+    QCOMPARE(exclusiveMode(m_pty->terminal()), 0);
+    QVERIFY2(other.open(), qPrintable(other.errorString()));
+}
+
 void tst_Serial::portDoesNotBecomeControllingTerminal()
 {
     // A session leader without a terminal acquires the first terminal it
@@ -295,6 +615,11 @@ void tst_Serial::portDoesNotBecomeControllingTerminal()
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
+
+    // The child ended without closing, as a program that crashed: the next
+    // opener takes over the lock file it left.
+    Serial serial;
+    QVERIFY2(openRaw(serial), qPrintable(serial.errorString()));
 }
 
 void tst_Serial::closeAndDestroyReleasePort()
@@ -426,6 +751,50 @@ void tst_Serial::badLineSettingsFail()
     QCOMPARE(after.c_cflag, before.c_cflag);
 }
 
+void tst_Serial::rateRefusedByDriverKeepsOldSettings_data()
+{
+    QTest::addColumn<DriverHook>("driver");
+    QTest::addColumn<QString>("error");
+
+    // A pseudo-terminal takes every rate; these stand in for a UART that
+    // quietly runs at another rate and for one that refuses outright.
+    QTest::newRow("driver runs another rate")
+        << DriverHook(&substitutingDriver) << QStringLiteral("230400");
+    QTest::newRow("driver refuses the rate")
+        << DriverHook(&refusingDriver) << qt_error_string(EINVAL);
+}
+
+void tst_Serial::rateRefusedByDriverKeepsOldSettings()
+{
+    QFETCH(DriverHook, driver);
+    QFETCH(QString, error);
+
+    Serial serial;
+    QVERIFY(openRaw(serial));
+    const int fd = descriptorOf(serial);
+    termios before = {};
+    QCOMPARE(::tcgetattr(fd, &before), 0);
+
+    SerialPortPosix::testHooks().setAttributes = driver;
+    QVERIFY(!serial.setSettings(230400, 8, Serial::NoParity, Serial::TwoStop));
+    QVERIFY2(serial.errorString().contains(error), qPrintable(serial.errorString()));
+    QVERIFY(serial.isOpen());
+
+    termios after = {};
+    QCOMPARE(::tcgetattr(fd, &after), 0);
+    QCOMPARE(cfgetospeed(&after), cfgetospeed(&before));
+    QCOMPARE(cfgetispeed(&after), cfgetispeed(&before));
+    QCOMPARE(after.c_cflag, before.c_cflag);
+    QCOMPARE(after.c_iflag, before.c_iflag);
+    QCOMPARE(after.c_oflag, before.c_oflag);
+    QCOMPARE(after.c_lflag, before.c_lflag);
+    QVERIFY(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc) == 0);
+
+    // A rate the driver runs is still taken.
+    QVERIFY2(serial.setSettings(19200, 8, Serial::NoParity, Serial::TwoStop),
+        qPrintable(serial.errorString()));
+}
+
 void tst_Serial::transfersEveryByteBothWays()
 {
     Serial serial;
@@ -458,6 +827,8 @@ void tst_Serial::readFollowsTimeoutRule_data()
     QTest::newRow("no time-outs: n ms") << QByteArray() << 0 << 0 << 300 << 300 << 3000;
     QTest::newRow("interval off: partial data waits it out")
         << QByteArray("ab") << 0 << 300 << 200 << 500 << 5000;
+    QTest::newRow("negative interval: off as well")
+        << QByteArray("ab") << -1 << 300 << 200 << 500 << 5000;
     QTest::newRow("gap ends the read") << QByteArray("abc") << 100 << 8000 << 1000 << 100 << 5000;
     QTest::newRow("n bytes end the read") << QByteArray("hello") << 0 << 8000 << 5 << 0 << 5000;
     QTest::newRow("more waiting than asked for")
@@ -509,29 +880,40 @@ void tst_Serial::gapShorterThanIntervalKeepsReading()
     QCOMPARE(data, QByteArray("abcd"));
 }
 
+void tst_Serial::gapCountsFromLastByte()
+{
+    auto serial = std::make_shared<Serial>();
+    QVERIFY(openRaw(*serial));
+    const int fd = descriptorOf(*serial);
+    QVERIFY(serial->setTimeouts(200, 20000, 0));
+
+    WaitProbe probe(WaitProbe::HoldReads);
+    auto data = std::make_shared<QByteArray>();
+    BoundedCall reader([serial, data] { *data = serial->read(4); });
+
+    // The read waits for its first bytes for longer than the interval.
+    QVERIFY(probe.nextWait(POLLIN));
+    QThread::msleep(400);
+    QVERIFY(m_pty->send("ab"));
+    QTRY_COMPARE(pendingInput(fd), 2);
+    probe.release();
+
+    // Those bytes have only just come: the read waits for more.
+    QVERIFY2(probe.nextWait(POLLIN), "the gap limit must run from the last byte");
+    QVERIFY(m_pty->send("cd"));
+    QTRY_COMPARE(pendingInput(fd), 2);
+    probe.release();
+    QVERIFY(reader.finished());
+    QCOMPARE(*data, QByteArray("abcd"));
+}
+
 void tst_Serial::writeTimesOutOnFullLine()
 {
     Serial serial;
     QVERIFY(openRaw(serial));
 
-    // Fill the line until the driver takes no more, not even a byte; the
-    // driver moves data on behind the scenes, so fill until a pause frees
-    // no room.
     const int fd = descriptorOf(serial);
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    const QByteArray block(4096, 'f');
-    qint64 filled = 0;
-    for (qint64 round = -1; round != 0; QThread::msleep(100)) {
-        round = 0;
-        for (qsizetype chunk : {block.size(), qsizetype(1)}) {
-            ssize_t count;
-            while ((count = ::write(fd, block.constData(), chunk)) > 0)
-                round += count;
-        }
-        filled += round;
-    }
-    ::fcntl(fd, F_SETFL, flags);
+    const qint64 filled = fillLine(fd);
     QVERIFY(filled > 0);
 
     QVERIFY(serial.setTimeouts(0, 0, 300));
@@ -543,7 +925,7 @@ void tst_Serial::writeTimesOutOnFullLine()
     QVERIFY2(elapsed >= 303, qPrintable(QString::number(elapsed)));
     QVERIFY2(elapsed < 4000, qPrintable(QString::number(elapsed)));
     QCOMPARE(serial.errorString(), error);
-    QVERIFY2(!(::fcntl(fd, F_GETFL) & O_NONBLOCK), "a transfer must restore blocking mode");
+    QVERIFY2(::fcntl(fd, F_GETFL) & O_NONBLOCK, "the descriptor stays non-blocking");
 
     // Once the instrument reads, the line takes data again.
     QCOMPARE(m_pty->drain(), filled);
@@ -552,23 +934,74 @@ void tst_Serial::writeTimesOutOnFullLine()
     QCOMPARE(m_pty->receive(3), QByteArray("abc"));
 }
 
+void tst_Serial::readStaysBoundedWhileWriterWaits()
+{
+    // Two threads share the device without taking its lock: a writer
+    // waiting for room on a full line, and a reader that has part of its
+    // data. The writer finishes while the reader waits; the reader must
+    // still end by its own time-outs once more data has come.
+    auto serial = std::make_shared<Serial>();
+    QVERIFY(openRaw(*serial));
+    const int fd = descriptorOf(*serial);
+    const qint64 filled = fillLine(fd);
+    QVERIFY(filled > 0);
+    QVERIFY(serial->setTimeouts(100, 20000, 20000));
+    WaitProbe probe;
+
+    auto written = std::make_shared<qint64>(-1);
+    BoundedCall writer([serial, written] { *written = serial->write("xyz"); });
+    QVERIFY(probe.nextWait(POLLOUT));
+
+    QVERIFY(m_pty->send("ab"));
+    QTRY_COMPARE(pendingInput(fd), 2);
+    auto data = std::make_shared<QByteArray>();
+    BoundedCall reader([serial, data] { *data = serial->read(10); });
+    QVERIFY(probe.nextWait(POLLIN));
+
+    QCOMPARE(m_pty->receive(filled + 3).size(), filled + 3);
+    QVERIFY(writer.finished());
+    QCOMPARE(*written, 3);
+
+    QVERIFY(m_pty->send("c"));
+    const bool bounded = reader.finished();
+    if (!bounded) {
+        m_pty->send("1234567"); // lets the stuck read end
+        reader.finished();
+    }
+    QVERIFY2(bounded, "the read overran its time-outs");
+    QCOMPARE(*data, QByteArray("abc"));
+}
+
+void tst_Serial::lostLineEndsReadWithError_data()
+{
+    QTest::addColumn<bool>("timed");
+    QTest::newRow("with time-outs") << true;
+    QTest::newRow("without time-outs") << false;
+}
+
 void tst_Serial::lostLineEndsReadWithError()
 {
-    Serial serial;
-    QVERIFY(openRaw(serial));
-    QVERIFY(serial.setTimeouts(0, 20000, 20000));
+    QFETCH(bool, timed);
+
+    auto serial = std::make_shared<Serial>();
+    QVERIFY(openRaw(*serial));
+    if (timed)
+        QVERIFY(serial->setTimeouts(0, 20000, 20000));
     m_pty->closeController();
 
-    QElapsedTimer timer;
-    timer.start();
-    char buffer[16];
-    QCOMPARE(serial.read(buffer, sizeof buffer), 0);
-    QVERIFY2(timer.elapsed() < 10000, "a read on a lost line must not wait for its time-out");
-    QCOMPARE(serial.errorString(), qt_error_string(EIO));
-    QVERIFY(serial.isOpen());
+    // Well before the time-outs: a lost line is not a quiet one.
+    auto count = std::make_shared<qint64>(-1);
+    BoundedCall reader([serial, count] {
+        char buffer[16];
+        *count = serial->read(buffer, sizeof buffer);
+    });
+    QVERIFY2(reader.finished(10000), "a read on a lost line must end at once");
+    QCOMPARE(*count, 0);
+    QCOMPARE(serial->errorString(), qt_error_string(EIO));
+    QVERIFY(serial->isOpen());
 
-    QCOMPARE(serial.write("abc"), 0);
-    QCOMPARE(serial.errorString(), qt_error_string(EIO));
+    QCOMPARE(serial->write("abc"), 0);
+    QCOMPARE(serial->errorString(), qt_error_string(EIO));
 }
 
 void tst_Serial::timeoutsNeedOpenPort()
@@ -581,11 +1014,71 @@ void tst_Serial::timeoutsNeedOpenPort()
     QCOMPARE(serial.readData(buffer, sizeof buffer), 0);
     QCOMPARE(serial.writeData("abcd", 4), 0);
     serial.clearInputBuffer();
+}
 
-    QVERIFY(openRaw(serial));
-    QVERIFY(!serial.setTimeouts(-1, 100, 100));
-    QCOMPARE(serial.errorString(), qt_error_string(EINVAL));
-    QVERIFY(serial.isOpen());
+void tst_Serial::negativeTimeoutSetsNoLimit_data()
+{
+    QTest::addColumn<int>("readInterval");
+    QTest::addColumn<int>("total");
+
+    QTest::newRow("all -1") << -1 << -1;
+    QTest::newRow("no gap limit, totals -1") << 0 << -1;
+    QTest::newRow("most negative") << INT_MIN << INT_MIN;
+}
+
+void tst_Serial::negativeTimeoutSetsNoLimit()
+{
+    QFETCH(int, readInterval);
+    QFETCH(int, total);
+
+    auto serial = std::make_shared<Serial>();
+    QVERIFY(openRaw(*serial));
+    const int fd = descriptorOf(*serial);
+    QVERIFY(serial->setTimeouts(readInterval, total, total));
+    WaitProbe probe;
+
+    // A read with part of its data waits for the rest, without limit.
+    QVERIFY(m_pty->send("ab"));
+    QTRY_COMPARE(pendingInput(fd), 2);
+    auto data = std::make_shared<QByteArray>();
+    BoundedCall reader([serial, data] { *data = serial->read(4); });
+    int waitMs = 0;
+    QVERIFY(probe.nextWait(POLLIN, &waitMs));
+    QCOMPARE(waitMs, -1);
+    QVERIFY(m_pty->send("cd"));
+    QVERIFY(reader.finished());
+    QCOMPARE(*data, QByteArray("abcd"));
+
+    // So does a write on a full line.
+    const qint64 filled = fillLine(fd);
+    auto written = std::make_shared<qint64>(-1);
+    BoundedCall writer([serial, written] { *written = serial->write("xyz"); });
+    QVERIFY(probe.nextWait(POLLOUT, &waitMs));
+    QCOMPARE(waitMs, -1);
+    QCOMPARE(m_pty->receive(filled + 3).size(), filled + 3);
+    QVERIFY(writer.finished());
+    QCOMPARE(*written, 3);
+}
+
+void tst_Serial::timeoutsEndWithClose()
+{
+    auto serial = std::make_shared<Serial>();
+    QVERIFY(openRaw(*serial));
+    QVERIFY(serial->setTimeouts(0, 100, 100));
+    serial->close();
+
+    // Opened again, the port has no time-outs: a read waits for its first
+    // bytes, however long that takes, and returns them.
+    QVERIFY(openRaw(*serial));
+    WaitProbe probe;
+    auto data = std::make_shared<QByteArray>();
+    BoundedCall reader([serial, data] { *data = serial->read(4); });
+    int waitMs = 0;
+    QVERIFY(probe.nextWait(POLLIN, &waitMs));
+    QCOMPARE(waitMs, -1);
+    QVERIFY(m_pty->send("x"));
+    QVERIFY(reader.finished());
+    QCOMPARE(*data, QByteArray("x"));
 }
 
 void tst_Serial::bytesAvailableCountsDriverAndBuffer_data()
@@ -626,7 +1119,10 @@ void tst_Serial::clearInputBufferDropsPendingInput()
 
     QVERIFY(m_pty->send("stale"));
     QTRY_COMPARE(serial.bytesAvailable(), 5);
+    QVERIFY(m_pty->watchFlushes());
     serial.clearInputBuffer();
+    // Input only: output on its way to the instrument must not be dropped.
+    QCOMPARE(m_pty->flushesSeen(), TIOCPKT_FLUSHREAD);
     QCOMPARE(serial.bytesAvailable(), 0);
     QCOMPARE(serial.read(5), QByteArray());
 

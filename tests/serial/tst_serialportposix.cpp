@@ -1,3 +1,4 @@
+#include "seriallockfile_posix.h"
 #include "serialport_posix.h"
 
 #include <QtCore/qdir.h>
@@ -23,6 +24,10 @@ private slots:
     void devicePathOfName();
     void enumeratesPortsWithDrivers();
     void enumeratesNothingWithoutTtyClass();
+
+    void lockFileNameOfDevice_data();
+    void lockFileNameOfDevice();
+    void lockDirectoryIsFirstFolder();
 
 private:
     // Settings left behind by some other program: a canonical terminal with
@@ -237,6 +242,50 @@ void tst_SerialPortPosix::enumeratesNothingWithoutTtyClass()
     QVERIFY(root.isValid());
     QCOMPARE(enumeratePorts(root.path()), QStringList());
     QCOMPARE(enumeratePorts(root.filePath(QStringLiteral("missing"))), QStringList());
+}
+
+void tst_SerialPortPosix::lockFileNameOfDevice_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("name");
+
+    QTest::newRow("port under /dev")
+        << QByteArray("/dev/ttyLabCore0") << QByteArray("LCK..ttyLabCore0");
+    QTest::newRow("port in a folder of /dev")
+        << QByteArray("/dev/labcore/port1") << QByteArray("LCK..labcore_port1");
+    QTest::newRow("port outside /dev")
+        << QByteArray("/tmp/labcore/port2") << QByteArray("LCK..port2");
+    // Every name of a port gives the lock file of the device itself.
+    QTest::newRow("symbolic link to a device") << QByteArray("link") << QByteArray("LCK..null");
+}
+
+void tst_SerialPortPosix::lockFileNameOfDevice()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, name);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (path == "link") {
+        path = QFile::encodeName(dir.filePath(QStringLiteral("instrument")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), QFile::decodeName(path)));
+    }
+    QCOMPARE(lockFileName(path), name);
+}
+
+void tst_SerialPortPosix::lockDirectoryIsFirstFolder()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QByteArray base = QFile::encodeName(root.path());
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("first")));
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("second")));
+    QFile file(root.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+
+    QCOMPARE(lockDirectory({base + "/missing", base + "/file", base + "/first", base + "/second"}),
+        base + "/first");
+    QCOMPARE(lockDirectory({base + "/missing", base + "/file"}), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(tst_SerialPortPosix)
