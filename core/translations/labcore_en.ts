@@ -130,5 +130,21 @@
         <source>The port cannot run at %1 baud</source>
         <translation>The port cannot run at %1 baud</translation>
     </message>
+    <message>
+        <source>The port is in use by process %1 (lock file %2)</source>
+        <translation>The port is in use by process %1 (lock file %2)</translation>
+    </message>
+    <message>
+        <source>The port is in use (lock file %1)</source>
+        <translation>The port is in use (lock file %1)</translation>
+    </message>
+    <message>
+        <source>Cannot create the lock file %1: %2</source>
+        <translation>Cannot create the lock file %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot remove the abandoned lock file %1: %2</source>
+        <translation>Cannot remove the abandoned lock file %1: %2</translation>
+    </message>
 </context>
 </TS>
