@@ -4,6 +4,7 @@
 #include "labglobal.h"
 
 #include <QtCore/qcoreapplication.h>
+#include <QtCore/qdebug.h>
 #include <QtCore/qthread.h>
 #include <QtSql/qsqlerror.h>
 #include <QtSql/qsqlquery.h>
@@ -55,8 +56,12 @@ void runStatement(
             query.addBindValue(value);
         ok = query.exec();
     }
-    if (!ok)
-        qWarning("core/settings/profile(%d): %s", line, qUtf8Printable(query.lastError().text()));
+    // The same form as the library's other statement warnings: the location,
+    // then the error as the framework prints it.
+    if (!ok) {
+        const QByteArray location = "core/settings/profile(" + QByteArray::number(line) + "):";
+        qWarning() << location.constData() << query.lastError();
+    }
 }
 
 // The member keeps the value already converted to the setting's type, so

@@ -428,11 +428,13 @@ void tst_Profile::writesWithoutTableAreReported()
     QCOMPARE(catcher.texts(), QStringList({"错误的配置文件 profile.db"}));
 
     QTest::ignoreMessage(QtWarningMsg,
-        QRegularExpression("^core/settings/profile\\(\\d+\\): no such table: profile"));
+        QRegularExpression(R"(^core/settings/profile\(\d+\): QSqlError\("1", "Unable to )"
+                           R"(execute statement", "no such table: profile"\)$)"));
     profile.setValue("K", 7, true);
     QCOMPARE(profile.value("K", 0), QVariant(7));
     QTest::ignoreMessage(QtWarningMsg,
-        QRegularExpression("^core/settings/profile\\(\\d+\\): no such table: profile"));
+        QRegularExpression(R"(^core/settings/profile\(\d+\): QSqlError\("1", "Unable to )"
+                           R"(execute statement", "no such table: profile"\)$)"));
     profile.remove("K");
 }
 
