@@ -701,7 +701,8 @@ void tst_UpdateData::uncommittedMoveIsRolledBack()
         notes.first().startsWith(QLatin1String("data.db: the transaction could not be committed"))
             && notes.first().endsWith(QLatin1String("stays at version 2")),
         qPrintable(notes.first()));
-    QVERIFY2(errorLinesOf(warnings).filter(QStringLiteral("[ end transaction ]")).size() == 1,
+    QVERIFY2(
+        errorLinesOf(warnings).filter(QStringLiteral("[ release move_to_version3 ]")).size() == 1,
         qPrintable(warnings.join(QLatin1Char('\n'))));
 
     QVERIFY(reader.exec(QStringLiteral("end transaction")));

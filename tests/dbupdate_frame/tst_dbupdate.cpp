@@ -50,6 +50,15 @@ QString translation(const QString &name)
     return QStringLiteral(TEST_TRANSLATIONS_DIR "/dbupdate_%1.qm").arg(name);
 }
 
+// The backups of `db` (for example "data.db") in backup/ of the working
+// directory.
+QStringList backupsOf(const QString &db)
+{
+    return QDir(QStringLiteral("backup"))
+        .entryList(
+            {QFileInfo(db).completeBaseName() + QLatin1String("-v*")}, QDir::Files, QDir::Name);
+}
+
 const QRegularExpression typedLine(QStringLiteral("^(Debug|Warning|Critical|Fatal): "));
 
 } // namespace
@@ -251,8 +260,8 @@ void tst_DbUpdate::missingQcIsCreatedEmpty()
     QCOMPARE(dump(QStringLiteral("qc.db")), QStringList());
 }
 
-// Statements on a file that cannot be written fail with one line each; the
-// system-log step still succeeds and the file keeps its content.
+// A database file that cannot be written is not upgraded: one line names it
+// and the reason, the run ends with status 1 and the file keeps its content.
 void tst_DbUpdate::readOnlyDatabase()
 {
     TestWorkDir dir;
@@ -265,14 +274,13 @@ void tst_DbUpdate::readOnlyDatabase()
             QSKIP("cannot make a file read-only here");
         result = run(program, {QStringLiteral("update.log")});
     }
-    QCOMPARE(result.exitCode, 0);
-    const QStringList errors
-        = readLines(QStringLiteral("update.log")).filter(QStringLiteral("updatesyslog.cpp"));
-    QCOMPARE(errors.size(), 3);
-    QVERIFY2(errors.at(0).contains(QLatin1String("attempt to write a readonly database")),
-        qPrintable(errors.at(0)));
-    for (const QString &line : errors.mid(1))
-        QVERIFY2(line.contains(QLatin1String("no such table: version")), qPrintable(line));
+    QCOMPARE(result.exitCode, 1);
+    const QStringList lines = readLines(QStringLiteral("update.log"));
+    QCOMPARE(lines.filter(QStringLiteral("updatesyslog.cpp")), QStringList());
+    QCOMPARE(lines.last(),
+        QStringLiteral("Warning: dbupdate stopped: syslog.db cannot be written (the file is "
+                       "read-only); not upgraded: syslog.db"));
+    QCOMPARE(backupsOf(QStringLiteral("syslog.db")), QStringList());
     QCOMPARE(readFile(QStringLiteral("syslog.db")), before);
 }
 
@@ -340,8 +348,8 @@ void tst_DbUpdate::firstFailureEndsTheRun()
             .arg(failing, untouched.join(QLatin1String(", "))));
 }
 
-// A file in a database's place that is not a database cannot be backed up,
-// so it is not upgraded: the run stops there and the file stays as it was.
+// A file in a database's place that is not a database is not upgraded: the
+// run stops there and the file stays as it was.
 void tst_DbUpdate::garbageDatabaseIsLeftAlone()
 {
     TestWorkDir dir;
@@ -364,9 +372,9 @@ void tst_DbUpdate::garbageDatabaseIsLeftAlone()
     QVERIFY(lines.contains(QStringLiteral("Debug: data.db: cannot be read as a database: file is "
                                           "not a database Unable to execute statement")));
     QCOMPARE(lines.last(),
-        QStringLiteral("Warning: dbupdate stopped: data.db cannot be backed up (file is not a "
-                       "database Unable to fetch row); not upgraded: data.db, qc.db, "
-                       "syslog.db"));
+        QStringLiteral("Warning: dbupdate stopped: data.db cannot be read as a database (file is "
+                       "not a database Unable to execute statement); not upgraded: data.db, "
+                       "qc.db, syslog.db"));
 }
 
 // Each message type has its line; a fatal message ends the process at once.
