@@ -66,18 +66,14 @@ QString RunLock::failure() const
     qint64 pid = 0;
     QString host;
     QString application;
-    switch (m_lockFile.error()) {
-    case QLockFile::LockFailedError:
+    if (m_lockFile.error() == QLockFile::LockFailedError) {
         reason = m_lockFile.getLockInfo(&pid, &host, &application)
             ? tr("another dbupdate (process %1 on %2) is working in this folder").arg(pid).arg(host)
             : tr("another dbupdate is working in this folder");
-        break;
-    case QLockFile::PermissionError:
+    } else if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable()) {
         reason = tr("the lock file cannot be created (the folder cannot be written)");
-        break;
-    default:
+    } else {
         reason = tr("the lock file cannot be created");
-        break;
     }
     return tr("dbupdate did not start: %1 (lock file %2); no database was opened")
         .arg(reason, path);
