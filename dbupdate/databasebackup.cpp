@@ -30,7 +30,7 @@ QString systemError(int error)
     return qt_error_string(error);
 }
 
-QByteArray path(const QString &name)
+QByteArray encoded(const QString &name)
 {
     return QFile::encodeName(name);
 }
@@ -39,7 +39,7 @@ QByteArray path(const QString &name)
 // power cut.
 bool syncFolder(const QString &folder)
 {
-    const int fd = ::open(path(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -93,12 +93,15 @@ bool check(const QString &fileName, int version, QString *error)
                          .arg(query.lastError().text());
         } else if (query.value(0).toString() != QLatin1String("ok")) {
             *error = DatabaseBackup::tr("the copy is damaged: %1").arg(query.value(0).toString());
-        } else if (query.finish(), UpdateBase::readVersion(db) != version) {
-            *error = DatabaseBackup::tr("the copy records version %1 instead of %2")
-                         .arg(UpdateBase::readVersion(db))
-                         .arg(version);
         } else {
-            ok = true;
+            query.finish();
+            const int copied = UpdateBase::readVersion(db);
+            ok = copied == version;
+            if (!ok) {
+                *error = DatabaseBackup::tr("the copy records version %1 instead of %2")
+                             .arg(copied)
+                             .arg(version);
+            }
         }
     }
     QSqlDatabase::removeDatabase(connection);
@@ -144,70 +147,85 @@ bool copyPages(const QSqlDatabase &db, int fd, QString *error)
 
 } // namespace
 
-bool DatabaseBackup::write(
-    const QSqlDatabase &db, const QString &fileName, int version, QString *written, QString *error)
+DatabaseBackup::DatabaseBackup(const QSqlDatabase &db, const QString &fileName, int version)
+    : m_db(db), m_fileName(fileName), m_version(version)
+{ }
+
+DatabaseBackup::~DatabaseBackup()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_kept && !m_unfinished.isEmpty())
+        QFile::remove(m_unfinished);
+}
+
+bool DatabaseBackup::fail(const QString &error)
+{
+    m_error = error;
+    return false;
+}
+
+bool DatabaseBackup::write()
 {
     struct stat database;
-    if (::stat(path(fileName).constData(), &database) != 0) {
-        *error = tr("%1 cannot be read: %2").arg(fileName, systemError(errno));
-        return false;
-    }
+    if (::stat(encoded(m_fileName).constData(), &database) != 0)
+        return fail(tr("%1 cannot be read: %2").arg(m_fileName, systemError(errno)));
     const QString folder = QString::fromLatin1(backupFolder);
     // The folder gives nobody more than the database does.
     const mode_t folderMode
         = (database.st_mode & 0777) | ((database.st_mode & 0444) >> 2) | S_IRWXU;
-    if (::mkdir(path(folder).constData(), folderMode) == 0) {
+    if (::mkdir(encoded(folder).constData(), folderMode) == 0) {
         syncFolder(QStringLiteral("."));
     } else if (errno != EEXIST || !QFileInfo(folder).isDir()) {
-        *error = tr("the folder %1 cannot be created: %2")
-                     .arg(QDir::current().absoluteFilePath(folder), systemError(errno));
-        return false;
+        return fail(tr("the folder %1 cannot be created: %2")
+                        .arg(QDir::current().absoluteFilePath(folder), systemError(errno)));
     }
 
     QDir dir(folder);
-    const QString base = QFileInfo(fileName).completeBaseName()
-        + QStringLiteral("-v%1-").arg(version)
+    const QString base = QFileInfo(m_fileName).completeBaseName()
+        + QStringLiteral("-v%1-").arg(m_version)
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString name = base + QLatin1String(".db");
     for (int n = 2; dir.exists(name) || dir.exists(name + QLatin1String(unfinishedSuffix)); ++n)
         name = base + QStringLiteral("-%1.db").arg(n);
-    const QString target = dir.filePath(name);
-    const QString unfinished = target + QLatin1String(unfinishedSuffix);
+    m_target = dir.filePath(name);
+    const QString unfinished = m_target + QLatin1String(unfinishedSuffix);
 
-    const int fd
-        = ::open(path(unfinished).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = tr("%1 cannot be created: %2")
-                     .arg(QDir::current().absoluteFilePath(unfinished), systemError(errno));
-        return false;
+    m_fd = ::open(encoded(unfinished).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (m_fd < 0) {
+        return fail(tr("%1 cannot be created: %2")
+                        .arg(QDir::current().absoluteFilePath(unfinished), systemError(errno)));
     }
-    restrictLike(fd, database);
-    bool ok = copyPages(db, fd, error);
+    m_unfinished = unfinished;
+    restrictLike(m_fd, database);
+    QString error;
+    if (!copyPages(m_db, m_fd, &error))
+        return fail(error);
+#ifdef Q_OS_LINUX
+    // The disk starts writing the copy out now, while the copy is checked
+    // and the upgrade runs; keep() then waits for the rest.
+    ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     testPoint("backup written");
-    if (ok && ::fsync(fd) != 0) {
-        *error = tr("the copy cannot be written: %1").arg(systemError(errno));
-        ok = false;
+    return check(m_unfinished, m_version, &m_error);
+}
+
+bool DatabaseBackup::keep()
+{
+    if (::fsync(m_fd) != 0)
+        return fail(tr("the copy cannot be written: %1").arg(systemError(errno)));
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    if (closed != 0)
+        return fail(tr("the copy cannot be written: %1").arg(systemError(errno)));
+    if (::rename(encoded(m_unfinished).constData(), encoded(m_target).constData()) != 0) {
+        return fail(
+            tr("%1 cannot be renamed to %2: %3").arg(m_unfinished, m_target, systemError(errno)));
     }
-    if (::close(fd) != 0 && ok) {
-        *error = tr("the copy cannot be written: %1").arg(systemError(errno));
-        ok = false;
-    }
-    if (ok && ::rename(path(unfinished).constData(), path(target).constData()) != 0) {
-        *error = tr("%1 cannot be renamed to %2: %3").arg(unfinished, target, systemError(errno));
-        ok = false;
-    }
-    if (!ok) {
-        QFile::remove(unfinished);
-        return false;
-    }
-    syncFolder(folder);
+    m_kept = true;
+    if (!syncFolder(QFileInfo(m_target).path()))
+        return fail(tr("the folder of %1 cannot be synced: %2").arg(m_target, systemError(errno)));
     testPoint("backup in place");
-    if (!check(target, version, error)) {
-        QFile::remove(target);
-        syncFolder(folder);
-        return false;
-    }
-    *written = target;
     return true;
 }
 

@@ -3,10 +3,7 @@
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qstringlist.h>
-
-QT_BEGIN_NAMESPACE
-class QSqlDatabase;
-QT_END_NAMESPACE
+#include <QtSql/qsqldatabase.h>
 
 // A copy of a database taken before its upgrade, in backup/ of the working
 // directory, named after the database, its version and the time, for example
@@ -14,24 +11,47 @@ QT_END_NAMESPACE
 //
 // The copy is the database file's pages as SQLite reads them, taken while the
 // upgrader's connection holds the file for itself, so nobody can change it
-// meanwhile. It is written under a temporary name, synced, renamed and its
-// folder synced, so that a backup under its final name is always complete;
-// then it is opened and checked before the upgrade may go on. It gets the
-// database's permissions (and owner, where the program may set it).
+// meanwhile. write() copies them under a temporary name and checks the copy
+// (it opens, SQLite's quick check passes, it records the old version) before
+// the upgrade goes on; keep() syncs it, gives it its final name and syncs the
+// folder, and runs before the upgrade is committed, so that the disk writes
+// the copy out while the upgrade runs. A backup under its final name is thus
+// always complete, and a database is never changed without one. A copy that
+// is not kept is removed. It gets the database's permissions (and owner,
+// where the program may set it).
 class DatabaseBackup
 {
     // The run's messages share the translation context of the runner.
     Q_DECLARE_TR_FUNCTIONS(UpdateRunner)
 public:
-    // Copies the database of `db`, whose file is `fileName` and which records
-    // `version`. On success `written` is the backup's path relative to the
-    // working directory; otherwise `error` says why there is none.
-    static bool write(const QSqlDatabase &db, const QString &fileName, int version,
-        QString *written, QString *error);
+    // The database of `db`, whose file is `fileName` and which records
+    // `version`.
+    DatabaseBackup(const QSqlDatabase &db, const QString &fileName, int version);
+    ~DatabaseBackup();
+
+    bool write();
+    bool keep();
+    // Why write() or keep() failed.
+    QString error() const { return m_error; }
+    // The kept backup, relative to the working directory.
+    QString path() const { return m_target; }
 
     // Removes the copies that a run killed while writing them left behind;
     // returns their paths.
     static QStringList removeUnfinished();
+
+private:
+    Q_DISABLE_COPY(DatabaseBackup)
+    bool fail(const QString &error);
+
+    QSqlDatabase m_db;
+    QString m_fileName;
+    int m_version;
+    QString m_target;
+    QString m_unfinished;
+    int m_fd = -1;
+    bool m_kept = false;
+    QString m_error;
 };
 
 #endif // DATABASEBACKUP_H

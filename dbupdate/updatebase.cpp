@@ -227,6 +227,12 @@ QSqlError UpdateBase::begin()
 
 bool UpdateBase::commit(QString *error)
 {
+    // A statement that failed outside execute() may have made SQLite end the
+    // transaction; what ran after it is no part of the step.
+    if (m_inStep && !m_stopped && !inTransaction()) {
+        m_stopped = true;
+        m_stopReason = QStringLiteral("SQLite ended the transaction after an error");
+    }
     QSqlQuery query;
     if (m_stopped || !query.exec(QStringLiteral("commit transaction"))) {
         *error = m_stopped ? m_stopReason : query.lastError().text();

@@ -12,6 +12,8 @@
 #include <QtSql/qsqldatabase.h>
 #include <QtSql/qsqlerror.h>
 
+#include <memory>
+
 UpdateRunner::UpdateRunner(QObject *parent) : QObject(parent) { }
 
 UpdateRunner::~UpdateRunner() = default;
@@ -74,19 +76,28 @@ bool UpdateRunner::upgrade(qsizetype index, const DatabaseSurvey &before, int *a
                 : tr("%1 cannot be opened for the upgrade (%2)").arg(name, reason));
         return false;
     }
-    QString error;
+    std::unique_ptr<DatabaseBackup> backup;
     if (before.exists && upgrader->version() < upgrade.targetVersion) {
-        QString path;
-        if (!DatabaseBackup::write(
-                QSqlDatabase::database(), name, upgrader->version(), &path, &error)) {
+        backup
+            = std::make_unique<DatabaseBackup>(QSqlDatabase::database(), name, upgrader->version());
+        if (!backup->write()) {
             upgrader->rollBack();
-            RunReport::stopped(index, tr("%1 cannot be backed up (%2)").arg(name, error));
+            RunReport::stopped(index, tr("%1 cannot be backed up (%2)").arg(name, backup->error()));
             return false;
         }
-        RunReport::backedUp(upgrade, upgrader->version(), path);
     }
 
     const bool updated = upgrader->update();
+    // A stopped step is undone and needs no backup.
+    if (backup && !upgrader->stopped()) {
+        if (!backup->keep()) {
+            upgrader->rollBack();
+            RunReport::stopped(index, tr("%1 cannot be backed up (%2)").arg(name, backup->error()));
+            return false;
+        }
+        RunReport::backedUp(upgrade, upgrader->version(), backup->path());
+    }
+    QString error;
     if (!upgrader->commit(&error)) {
         RunReport::stopped(index,
             tr("the upgrade of %1 was undone, nothing of it was kept (%2)").arg(name, error));

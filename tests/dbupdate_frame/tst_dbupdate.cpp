@@ -112,6 +112,7 @@ private slots:
     void readOnlyFolder();
     void createdFilesAreNoWiderThanTheDatabases();
     void interruptedWriteIsReportedAndCompleted();
+    void abandonedLockIsReportedAndTakenOver();
     void messageTypes();
 };
 
@@ -577,6 +578,60 @@ void tst_DbUpdate::interruptedWriteIsReportedAndCompleted()
                                           "runs again")));
     QCOMPARE(dumps(), expected);
     QVERIFY(!QFileInfo::exists(QStringLiteral("data.db-journal")));
+}
+
+// A run killed while it holds its lock (here while it waits for data.db,
+// which the test holds): the next run says that the previous one was
+// interrupted, takes the lock over and ends as one uninterrupted run.
+void tst_DbUpdate::abandonedLockIsReportedAndTakenOver()
+{
+    TestWorkDir dir;
+    QVERIFY(QDir().mkdir(QStringLiteral("reference")));
+    QVERIFY(QDir::setCurrent(QStringLiteral("reference")));
+    SET_UP_LEGACY();
+    QCOMPARE(run(program, {}).exitCode, 0);
+    const QMap<QString, QStringList> expected = dumps();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    SET_UP_LEGACY();
+
+    qint64 pid = 0;
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
+        holder.setDatabaseName(QStringLiteral("data.db"));
+        QVERIFY(holder.open());
+        QSqlQuery hold(holder);
+        QVERIFY(hold.exec(QStringLiteral("begin exclusive transaction")));
+        QProcess killed;
+        killed.start(program, {QStringLiteral("update.log")});
+        QVERIFY(killed.waitForStarted());
+        pid = killed.processId();
+        // The plan is logged once the lock is held and before data.db's turn.
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                return !readLines(QStringLiteral("update.log"))
+                            .filter(QStringLiteral("syslog.db: version 0"))
+                            .isEmpty();
+            },
+            60000));
+        killed.kill();
+        QVERIFY(killed.waitForFinished());
+        QVERIFY(hold.exec(QStringLiteral("rollback transaction")));
+        hold.finish();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    QVERIFY(QFileInfo::exists(QStringLiteral("dbupdate.lock")));
+
+    QVERIFY(QFile::remove(QStringLiteral("update.log")));
+    QCOMPARE(run(program, {QStringLiteral("update.log")}).exitCode, 0);
+    const QStringList lines = readLines(QStringLiteral("update.log"));
+    QVERIFY(lines.size() > 1);
+    QCOMPARE(lines.at(1),
+        QStringLiteral("Warning: the previous run was interrupted: process %1 left its lock "
+                       "behind; this run takes it over and completes the upgrade")
+            .arg(pid));
+    QCOMPARE(dumps(), expected);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("dbupdate.lock")));
 }
 
 // Each message type has its line; a fatal message ends the process at once.
