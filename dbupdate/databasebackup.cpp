@@ -108,9 +108,42 @@ bool check(const QString &fileName, int version, QString *error)
     return ok;
 }
 
-// The database's pages, read through SQLite's own open file: a second
-// descriptor of the database, once closed, would drop the locks SQLite holds.
-bool copyPages(const QSqlDatabase &db, int fd, QString *error)
+// Copies `size` bytes inside the kernel, without passing them through this
+// process. False with `errno` 0 when the kernel cannot copy between the two
+// files, so that the caller copies them itself.
+bool copyInKernel(int source, int target, qint64 size)
+{
+#ifdef Q_OS_LINUX
+    loff_t in = 0;
+    loff_t out = 0;
+    while (in < size) {
+        const ssize_t copied = ::copy_file_range(source, &in, target, &out, size_t(size - in), 0);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied <= 0) {
+            if (in == 0
+                && (copied == 0 || errno == ENOSYS || errno == EXDEV || errno == EINVAL
+                    || errno == EOPNOTSUPP))
+                errno = 0;
+            else if (copied == 0)
+                errno = EIO;
+            return false;
+        }
+    }
+    return true;
+#else
+    Q_UNUSED(source);
+    Q_UNUSED(target);
+    Q_UNUSED(size);
+    errno = 0;
+    return false;
+#endif
+}
+
+// The database's pages: copied by the kernel from `source`, a descriptor of
+// the database file (nothing of the transaction has reached the file yet), or
+// else read through SQLite's own open file.
+bool copyPages(const QSqlDatabase &db, int source, int fd, QString *error)
 {
     sqlite3 *handle = SqliteConnection::handle(db);
     sqlite3_file *file = nullptr;
@@ -126,6 +159,14 @@ bool copyPages(const QSqlDatabase &db, int fd, QString *error)
         *error = DatabaseBackup::tr("the size of the database cannot be read: %1")
                      .arg(QString::fromUtf8(sqlite3_errstr(rc)));
         return false;
+    }
+    if (source >= 0) {
+        if (copyInKernel(source, fd, size))
+            return true;
+        if (errno != 0) {
+            *error = DatabaseBackup::tr("the copy cannot be written: %1").arg(systemError(errno));
+            return false;
+        }
     }
     std::vector<char> buffer(1 << 20);
     for (sqlite3_int64 offset = 0; offset < size;) {
@@ -155,6 +196,8 @@ DatabaseBackup::~DatabaseBackup()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_sourceFd >= 0)
+        ::close(m_sourceFd);
     if (!m_kept && !m_unfinished.isEmpty())
         QFile::remove(m_unfinished);
 }
@@ -199,7 +242,11 @@ bool DatabaseBackup::write()
     m_unfinished = unfinished;
     restrictLike(m_fd, database);
     QString error;
-    if (!copyPages(m_db, m_fd, &error))
+    // Closing a second descriptor of the database would drop the locks SQLite
+    // holds on it (they belong to the process, not to a descriptor), so this
+    // one stays open until the upgrade has ended (see the destructor).
+    m_sourceFd = ::open(encoded(m_fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (!copyPages(m_db, m_sourceFd, m_fd, &error))
         return fail(error);
 #ifdef Q_OS_LINUX
     // The disk starts writing the copy out now, while the copy is checked

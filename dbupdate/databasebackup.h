@@ -19,6 +19,8 @@
 // always complete, and a database is never changed without one. A copy that
 // is not kept is removed. It gets the database's permissions (and owner,
 // where the program may set it).
+//
+// The object must be destroyed only after the upgrade's transaction has ended.
 class DatabaseBackup
 {
     // The run's messages share the translation context of the runner.
@@ -50,6 +52,7 @@ private:
     QString m_target;
     QString m_unfinished;
     int m_fd = -1;
+    int m_sourceFd = -1;
     bool m_kept = false;
     QString m_error;
 };

@@ -158,6 +158,9 @@ void UpdateData::upgradeToVersion2()
 // unless every copy before them succeeded, or the old rows would be lost.
 bool UpdateData::upgradeToVersion3()
 {
+    // The step was stopped before block C: it is undone as a whole.
+    if (stopped())
+        return false;
     if (!EXECUTE_CHECKED(QStringLiteral(BLOCK_C_BEGIN))) {
         // Without a transaction nothing could be undone: do not start.
         qWarning("data.db: no transaction could be opened for moving results, curves and "
