@@ -221,6 +221,10 @@ QSqlError UpdateBase::begin()
         return QSqlError(QString(), QStringLiteral("the file is read-only"),
             QSqlError::ConnectionError, QString::number(8 /* SQLITE_READONLY */));
     }
+    // Read once more now that nobody else can change the file: the reading at
+    // construction may have been refused while another program held it, and
+    // a database taken for version 0 would get every block again.
+    m_version = readVersion(QSqlDatabase::database());
     m_inStep = true;
     return QSqlError();
 }

@@ -45,7 +45,8 @@ public:
     virtual bool update() = 0;
 
     // The whole step as one transaction: begin() takes the database for this
-    // program alone (nobody else may read or write it until the end), commit()
+    // program alone (nobody else may read or write it until the end) and
+    // reads its version again under that lock, commit()
     // keeps what the step did, rollBack() undoes all of it. Without begin(),
     // every statement commits on its own.
     // An error of type NoError when the transaction began.

@@ -42,9 +42,9 @@ int UpdateRunner::run()
     QList<int> before;
     QList<int> after;
     for (qsizetype i = 0; i < upgrades.size(); ++i) {
-        before.append(surveys.at(i).version);
+        before.append(0);
         after.append(0);
-        if (!upgrade(i, surveys.at(i), &after.last()))
+        if (!upgrade(i, surveys.at(i), &before.last(), &after.last()))
             return 1;
     }
     RunReport::finished(before, after);
@@ -54,7 +54,8 @@ int UpdateRunner::run()
 // One database, all or nothing: what the step did is committed once at its
 // end (also when the step itself reports a failure, as a step always has),
 // and undone as a whole when its transaction cannot go on.
-bool UpdateRunner::upgrade(qsizetype index, const DatabaseSurvey &before, int *after)
+bool UpdateRunner::upgrade(
+    qsizetype index, const DatabaseSurvey &before, int *versionBefore, int *versionAfter)
 {
     const Upgrade &upgrade = Upgrade::all().at(index);
     const QString name = upgrade.name();
@@ -76,6 +77,7 @@ bool UpdateRunner::upgrade(qsizetype index, const DatabaseSurvey &before, int *a
                 : tr("%1 cannot be opened for the upgrade (%2)").arg(name, reason));
         return false;
     }
+    *versionBefore = upgrader->version();
     std::unique_ptr<DatabaseBackup> backup;
     if (before.exists && upgrader->version() < upgrade.targetVersion) {
         backup
@@ -108,6 +110,6 @@ bool UpdateRunner::upgrade(qsizetype index, const DatabaseSurvey &before, int *a
         RunReport::stopped(index + 1, tr("the upgrade of %1 failed").arg(name));
         return false;
     }
-    *after = UpdateBase::readVersion(QSqlDatabase::database());
+    *versionAfter = UpdateBase::readVersion(QSqlDatabase::database());
     return true;
 }

@@ -23,7 +23,8 @@ public:
 
 private:
     Q_DISABLE_COPY(UpdateRunner)
-    bool upgrade(qsizetype index, const DatabaseSurvey &before, int *after);
+    bool upgrade(
+        qsizetype index, const DatabaseSurvey &before, int *versionBefore, int *versionAfter);
 };
 
 #endif // UPDATERUNNER_H
