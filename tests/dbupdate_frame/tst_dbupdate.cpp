@@ -106,6 +106,7 @@ private slots:
     void errorLineNamesTheSourceFile();
     void firstFailureEndsTheRun_data();
     void firstFailureEndsTheRun();
+    void garbageDatabaseIsLeftAlone_data();
     void garbageDatabaseIsLeftAlone();
     void databaseHeldByAnotherProgram();
     void fullDiskLeavesTheDatabaseAsItWas();
@@ -378,33 +379,52 @@ void tst_DbUpdate::firstFailureEndsTheRun()
             .arg(failing, untouched.join(QLatin1String(", "))));
 }
 
-// A file in a database's place that is not a database is not upgraded: the
-// run stops there and the file stays as it was.
+// A file in a database's place that is not a database (or a folder there) is
+// not upgraded: the run stops there and it stays as it was.
+void tst_DbUpdate::garbageDatabaseIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("bytes that are no database")
+        << false << "file is not a database Unable to execute statement";
+    QTest::newRow("a folder") << true << "unable to open database file Error opening database";
+}
+
 void tst_DbUpdate::garbageDatabaseIsLeftAlone()
 {
+    QFETCH(bool, folder);
+    QFETCH(QString, reason);
     TestWorkDir dir;
     SET_UP_LEGACY();
+    QVERIFY(QFile::remove(QStringLiteral("data.db")));
     QByteArray garbage;
     for (int i = 0; i < 3000; ++i)
         garbage.append(char((i * 131) % 256));
-    QVERIFY(writeFile(QStringLiteral("data.db"), garbage));
+    if (folder)
+        QVERIFY(QDir().mkdir(QStringLiteral("data.db")));
+    else
+        QVERIFY(writeFile(QStringLiteral("data.db"), garbage));
     const QStringList qcBefore = dump(QStringLiteral("qc.db"));
     const QStringList syslogBefore = dump(QStringLiteral("syslog.db"));
     const Run result = run(program, {QStringLiteral("update.log")});
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, 1);
-    QCOMPARE(readFile(QStringLiteral("data.db")), garbage);
+    if (folder)
+        QCOMPARE(QDir(QStringLiteral("data.db")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList());
+    else
+        QCOMPARE(readFile(QStringLiteral("data.db")), garbage);
     QCOMPARE(dump(QStringLiteral("qc.db")), qcBefore);
     QCOMPARE(dump(QStringLiteral("syslog.db")), syslogBefore);
     QCOMPARE(version(QStringLiteral("profile.db")), 4);
     const QStringList lines = readLines(QStringLiteral("update.log"));
     QCOMPARE(lines.filter(QStringLiteral("updatedata.cpp")), QStringList());
-    QVERIFY(lines.contains(QStringLiteral("Debug: data.db: cannot be read as a database: file is "
-                                          "not a database Unable to execute statement")));
+    QVERIFY(
+        lines.contains(QStringLiteral("Debug: data.db: cannot be read as a database: ") + reason));
     QCOMPARE(lines.last(),
-        QStringLiteral("Warning: dbupdate stopped: data.db cannot be read as a database (file is "
-                       "not a database Unable to execute statement); not upgraded: data.db, "
-                       "qc.db, syslog.db"));
+        QStringLiteral("Warning: dbupdate stopped: data.db cannot be read as a database (%1); not "
+                       "upgraded: data.db, qc.db, syslog.db")
+            .arg(reason));
 }
 
 // The workstation application holds data.db: the run stops there with one
