@@ -152,14 +152,6 @@ Files in the current folder:
         <translation>dbupdate did not start: %1 (lock file %2); no database was opened</translation>
     </message>
     <message>
-        <source>the folder %1 cannot be created</source>
-        <translation>the folder %1 cannot be created</translation>
-    </message>
-    <message>
-        <source>%1 cannot be renamed to %2</source>
-        <translation>%1 cannot be renamed to %2</translation>
-    </message>
-    <message>
         <source>%1: version %2 backed up to %3</source>
         <translation>%1: version %2 backed up to %3</translation>
     </message>
@@ -226,6 +218,106 @@ Files in the current folder:
     <message>
         <source>the upgrade of %1 failed</source>
         <translation>the upgrade of %1 failed</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read as a database (%2)</source>
+        <translation>%1 cannot be read as a database (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program (%2)</source>
+        <translation>%1 is in use by another program (%2)</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written (%2)</source>
+        <translation>%1 cannot be written (%2)</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened for the upgrade (%2)</source>
+        <translation>%1 cannot be opened for the upgrade (%2)</translation>
+    </message>
+    <message>
+        <source>the upgrade of %1 was undone, nothing of it was kept (%2)</source>
+        <translation>the upgrade of %1 was undone, nothing of it was kept (%2)</translation>
+    </message>
+    <message>
+        <source>the lock file cannot be created (the folder cannot be written)</source>
+        <translation>the lock file cannot be created (the folder cannot be written)</translation>
+    </message>
+    <message>
+        <source>the copy cannot be opened: %1</source>
+        <translation>the copy cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>the copy cannot be checked: %1</source>
+        <translation>the copy cannot be checked: %1</translation>
+    </message>
+    <message>
+        <source>the copy is damaged: %1</source>
+        <translation>the copy is damaged: %1</translation>
+    </message>
+    <message>
+        <source>the copy records version %1 instead of %2</source>
+        <translation>the copy records version %1 instead of %2</translation>
+    </message>
+    <message>
+        <source>SQLite gives no access to the database file</source>
+        <translation>SQLite gives no access to the database file</translation>
+    </message>
+    <message>
+        <source>the size of the database cannot be read: %1</source>
+        <translation>the size of the database cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>the copy cannot be written: %1</source>
+        <translation>the copy cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>the database cannot be read: %1</source>
+        <translation>the database cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be created: %2</source>
+        <translation>the folder %1 cannot be created: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be created: %2</source>
+        <translation>%1 cannot be created: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be renamed to %2: %3</source>
+        <translation>%1 cannot be renamed to %2: %3</translation>
+    </message>
+    <message>
+        <source>the folder of %1 cannot be synced: %2</source>
+        <translation>the folder of %1 cannot be synced: %2</translation>
+    </message>
+    <message>
+        <source>the previous run was interrupted: process %1 left its lock behind; this run takes it over and completes the upgrade</source>
+        <translation>the previous run was interrupted: process %1 left its lock behind; this run takes it over and completes the upgrade</translation>
+    </message>
+    <message>
+        <source>the previous run was interrupted: it left its lock behind; this run takes it over and completes the upgrade</source>
+        <translation>the previous run was interrupted: it left its lock behind; this run takes it over and completes the upgrade</translation>
+    </message>
+    <message>
+        <source>the previous run was interrupted while writing a backup: %1 removed</source>
+        <translation>the previous run was interrupted while writing a backup: %1 removed</translation>
+    </message>
+    <message>
+        <source>%1: a write to it was interrupted and SQLite rolled it back; its upgrade from version %2 runs again</source>
+        <translation>%1: a write to it was interrupted and SQLite rolled it back; its upgrade from version %2 runs again</translation>
+    </message>
+    <message>
+        <source>%1: a write to it was interrupted and SQLite rolled it back; it is at version %2 and gets the statements of every run again</source>
+        <translation>%1: a write to it was interrupted and SQLite rolled it back; it is at version %2 and gets the statements of every run again</translation>
+    </message>
+    <message>
+        <source>%1: in use by another program (%2)</source>
+        <translation>%1: in use by another program (%2)</translation>
     </message>
 </context>
 <context>

@@ -9,6 +9,11 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 FILE *logFile = nullptr;
@@ -42,6 +47,23 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &t
         std::abort();
 }
 
+// The log quotes statements and the rows that failed, so a new log file is
+// readable by its owner only, never by more than the databases it comes from.
+FILE *openLogFile(const char *name)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    FILE *file = ::fdopen(fd, "a");
+    if (!file)
+        ::close(fd);
+    return file;
+#else
+    return std::fopen(name, "a");
+#endif
+}
+
 bool loadTranslator(QTranslator *translator, const QStringList &dirs, const QString &name)
 {
     for (const QString &dir : dirs) {
@@ -62,7 +84,7 @@ int main(int argc, char *argv[])
     std::fputs(commandLine.logFileHint().toLocal8Bit().constData(), stderr);
 
     if (argc > 1) {
-        logFile = std::fopen(argv[1], "a");
+        logFile = openLogFile(argv[1]);
         if (logFile)
             qInstallMessageHandler(messageHandler);
     }

@@ -1,5 +1,6 @@
 #include "updatebase.h"
 
+#include "sqliteconnection.h"
 #include "testpoint.h"
 
 #include <QtSql/qsqldatabase.h>
@@ -30,6 +31,11 @@ public:
         const QSqlRecord &extra, const QStringList &dropColumns);
     QString prepared() const;
     void bind(QSqlQuery &insert, const QSqlQuery &row) const;
+    // The insert that takes its values from `source` itself, followed by
+    // `tail`; the values of the extra record are bound to its placeholders.
+    QString fromSource(const QString &source, const QString &tail) const;
+    // Returns how many values it bound.
+    int bindExtra(QSqlQuery &insert) const;
     QString statement(const QSqlQuery &row) const;
 
 private:
@@ -98,6 +104,30 @@ void InsertStatements::bind(QSqlQuery &insert, const QSqlQuery &row) const
         insert.bindValue(i, value(m_columns.at(i), row));
 }
 
+QString InsertStatements::fromSource(const QString &source, const QString &tail) const
+{
+    QStringList values;
+    for (const Column &column : m_columns) {
+        values.append(column.sourceIndex >= 0
+                ? identifier(m_driver, column.name, QSqlDriver::FieldName)
+                : QStringLiteral("?"));
+    }
+    QString sql = m_prefix;
+    sql.chop(QLatin1String("VALUES (").size());
+    return sql + QLatin1String("SELECT ") + values.join(QLatin1String(", "))
+        + QLatin1String(" FROM ") + source + tail;
+}
+
+int InsertStatements::bindExtra(QSqlQuery &insert) const
+{
+    int index = 0;
+    for (const Column &column : m_columns) {
+        if (column.sourceIndex < 0)
+            insert.bindValue(index++, column.value);
+    }
+    return index;
+}
+
 QString InsertStatements::statement(const QSqlQuery &row) const
 {
     QStringList values;
@@ -161,11 +191,98 @@ int UpdateBase::version() const
 
 bool UpdateBase::execute(const QString &sql, const char *file, int line)
 {
-    QSqlQuery query;
-    if (!query.exec(sql))
-        reportQueryError(query, file, line);
-    testPoint("statement");
+    executeChecked(sql, file, line);
     return true;
+}
+
+bool UpdateBase::executeChecked(const QString &sql, const char *file, int line)
+{
+    if (m_stopped)
+        return false;
+    QSqlQuery query;
+    const bool ok = query.exec(sql);
+    if (!ok) {
+        reportQueryError(query, file, line);
+        checkTransaction(query);
+    }
+    testPoint("statement");
+    return ok;
+}
+
+QSqlError UpdateBase::begin()
+{
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("begin exclusive transaction")))
+        return query.lastError();
+    // SQLite opens a file it may not write for reading, and only its first
+    // write would fail.
+    if (SqliteConnection::isReadOnly(QSqlDatabase::database())) {
+        query.exec(QStringLiteral("rollback transaction"));
+        return QSqlError(QString(), QStringLiteral("the file is read-only"),
+            QSqlError::ConnectionError, QString::number(8 /* SQLITE_READONLY */));
+    }
+    // Read once more now that nobody else can change the file: the reading at
+    // construction may have been refused while another program held it, and
+    // a database taken for version 0 would get every block again.
+    m_version = readVersion(QSqlDatabase::database());
+    m_inStep = true;
+    return QSqlError();
+}
+
+bool UpdateBase::commit(QString *error)
+{
+    // A statement that failed outside execute() may have made SQLite end the
+    // transaction; what ran after it is no part of the step.
+    if (m_inStep && !m_stopped && !inTransaction()) {
+        m_stopped = true;
+        m_stopReason = QStringLiteral("SQLite ended the transaction after an error");
+    }
+    QSqlQuery query;
+    if (m_stopped || !query.exec(QStringLiteral("commit transaction"))) {
+        *error = m_stopped ? m_stopReason : query.lastError().text();
+        rollBack();
+        return false;
+    }
+    m_inStep = false;
+    return true;
+}
+
+void UpdateBase::rollBack()
+{
+    if (inTransaction()) {
+        QSqlQuery query;
+        query.exec(QStringLiteral("rollback transaction"));
+    }
+    m_inStep = false;
+}
+
+bool UpdateBase::stopped() const
+{
+    return m_stopped;
+}
+
+QString UpdateBase::stopReason() const
+{
+    return m_stopReason;
+}
+
+bool UpdateBase::inTransaction() const
+{
+    return SqliteConnection::inTransaction(QSqlDatabase::database());
+}
+
+// Going on in autocommit after SQLite ended the step's transaction would
+// commit the rest of the step piece by piece over a half-undone database.
+void UpdateBase::checkTransaction(const QSqlQuery &failed)
+{
+    if (!m_inStep || m_stopped)
+        return;
+    if (inTransaction() && !SqliteConnection::isFatal(failed.lastError()))
+        return;
+    m_stopped = true;
+    m_stopReason = failed.lastError().databaseText();
+    if (m_stopReason.isEmpty())
+        m_stopReason = failed.lastError().text();
 }
 
 bool UpdateBase::renameTable(const QString &from, const QString &to)
@@ -176,49 +293,128 @@ bool UpdateBase::renameTable(const QString &from, const QString &to)
 bool UpdateBase::copyTable(const QString &target, const QString &source, const QSqlRecord &extra,
     const QStringList &dropColumns)
 {
+    if (m_stopped)
+        return true;
     QSqlQuery select;
     select.setForwardOnly(true);
     select.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!select.exec(QLatin1String("select * from ") + source)) {
         reportQueryError(select, UPDATE_SOURCE_FILE, __LINE__);
+        checkTransaction(select);
         return true;
     }
-
-    // One savepoint around all rows spares a disk sync per row. Savepoints
-    // nest, so this also works inside a transaction of the caller, and it is
-    // released, never rolled back: rows copied before a failing row stay.
-    QSqlQuery savepoint;
-    const bool batched = savepoint.exec(QStringLiteral("savepoint copy_table"));
-    const auto release = [&] {
-        select.finish();
-        if (batched)
-            EXECUTE(QStringLiteral("release copy_table"));
-    };
-
     const InsertStatements statements(
         QSqlDatabase::database().driver(), target, select.record(), extra, dropColumns);
+    select.finish();
+
+    // One savepoint around all rows spares a disk sync per row when no
+    // transaction is open. Savepoints nest, so this also works inside a
+    // transaction of the caller, and it is released, never rolled back: rows
+    // copied before a failing row stay.
+    QSqlQuery savepoint;
+    const bool batched = savepoint.exec(QStringLiteral("savepoint copy_table"));
+    const auto release = [&](bool result) {
+        if (batched && !m_stopped)
+            EXECUTE(QStringLiteral("release copy_table"));
+        return result;
+    };
+
+    // SQLite moves the values itself, so each keeps its storage class and its
+    // exact bytes (also a text that is not valid UTF-8, which would not
+    // survive a round trip through QString). Rows go in the order of their
+    // row ids, one statement for all of them; only when that fails are they
+    // copied one by one, to keep the rows before the failing one and to show
+    // that one in the error line.
+    if (batched) {
+        QSqlQuery all;
+        if (all.prepare(statements.fromSource(source, QStringLiteral(" ORDER BY rowid")))) {
+            statements.bindExtra(all);
+            if (all.exec()) {
+                testPoint("copied rows");
+                return release(true);
+            }
+            checkTransaction(all);
+            if (m_stopped)
+                return true;
+        }
+        all.finish();
+        savepoint.exec(QStringLiteral("rollback to copy_table"));
+    }
+
+    QSqlQuery rowIds;
+    rowIds.setForwardOnly(true);
+    if (!rowIds.exec(
+            QLatin1String("select rowid from ") + source + QLatin1String(" order by rowid"))) {
+        // A source without row ids (a view) is read row by row and written
+        // through bound values.
+        rowIds.finish();
+        QSqlQuery insert;
+        const bool prepared = insert.prepare(statements.prepared());
+        select.setForwardOnly(true);
+        select.exec(QLatin1String("select * from ") + source);
+        while (select.next()) {
+            if (prepared) {
+                statements.bind(insert, select);
+                if (insert.exec()) {
+                    testPoint("copied row");
+                    continue;
+                }
+            }
+            const QString literal = statements.statement(select);
+            select.finish();
+            reportFailedRow(literal, insert);
+            return release(false);
+        }
+        return release(true);
+    }
+
     QSqlQuery insert;
-    const bool prepared = insert.prepare(statements.prepared());
-    while (select.next()) {
+    const bool prepared
+        = insert.prepare(statements.fromSource(source, QStringLiteral(" WHERE rowid = ?")));
+    while (rowIds.next()) {
         if (prepared) {
-            statements.bind(insert, select);
+            insert.bindValue(statements.bindExtra(insert), rowIds.value(0));
             if (insert.exec()) {
                 testPoint("copied row");
                 continue;
             }
         }
-        // The failing row again, as the statement its error line shows.
-        QSqlQuery literal;
-        if (literal.exec(statements.statement(select)))
-            continue;
-        reportQueryError(literal, UPDATE_SOURCE_FILE, __LINE__);
+        QSqlQuery row;
+        row.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        row.prepare(QLatin1String("select * from ") + source + QLatin1String(" where rowid = ?"));
+        row.addBindValue(rowIds.value(0));
+        const QString literal
+            = row.exec() && row.next() ? statements.statement(row) : insert.lastQuery();
+        row.finish();
+        rowIds.finish();
+        reportFailedRow(literal, insert);
         insert.finish();
-        release();
-        return false;
+        return release(false);
     }
     insert.finish();
-    release();
-    return true;
+    return release(true);
+}
+
+// The failing row is shown as the insert statement with its values written
+// as literals, the way the driver writes one, with the error that statement
+// gives. It runs only for its error: whatever it does is undone.
+void UpdateBase::reportFailedRow(const QString &literal, const QSqlQuery &failed)
+{
+    QSqlQuery savepoint;
+    const bool undo = savepoint.exec(QStringLiteral("savepoint copy_row"));
+    QSqlQuery statement;
+    if (!statement.exec(literal)) {
+        reportQueryError(statement, UPDATE_SOURCE_FILE, __LINE__);
+        checkTransaction(statement);
+    } else {
+        reportQueryError(failed, UPDATE_SOURCE_FILE, __LINE__);
+        checkTransaction(failed);
+    }
+    statement.finish();
+    if (undo && inTransaction()) {
+        savepoint.exec(QStringLiteral("rollback to copy_row"));
+        savepoint.exec(QStringLiteral("release copy_row"));
+    }
 }
 
 int UpdateBase::readVersion(const QSqlDatabase &db)

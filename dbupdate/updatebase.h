@@ -3,6 +3,7 @@
 
 #include <QtCore/qobject.h>
 #include <QtCore/qstringlist.h>
+#include <QtSql/qsqlerror.h>
 #include <QtSql/qsqlrecord.h>
 
 QT_BEGIN_NAMESPACE
@@ -30,6 +31,8 @@ public:
     int version() const;
 
     bool execute(const QString &sql, const char *file, int line);
+    // Like execute(), but the caller learns whether the statement succeeded.
+    bool executeChecked(const QString &sql, const char *file, int line);
     bool renameTable(const QString &from, const QString &to);
     bool copyTable(const QString &target, const QString &source,
         const QSqlRecord &extra = QSqlRecord(), const QStringList &dropColumns = QStringList());
@@ -41,8 +44,35 @@ public:
 
     virtual bool update() = 0;
 
+    // The whole step as one transaction: begin() takes the database for this
+    // program alone (nobody else may read or write it until the end) and
+    // reads its version again under that lock, commit()
+    // keeps what the step did, rollBack() undoes all of it. Without begin(),
+    // every statement commits on its own.
+    // An error of type NoError when the transaction began.
+    QSqlError begin();
+    bool commit(QString *error);
+    void rollBack();
+    // Whether the step was stopped because its transaction cannot go on
+    // (SQLite ended it, or the disk, the file or the memory failed): the
+    // statements after that point are not run, and only a roll-back is left.
+    bool stopped() const;
+    QString stopReason() const;
+    bool inTransaction() const;
+
 protected:
+    // Notes a failed statement of the step: it stops the step where the
+    // transaction cannot go on.
+    void checkTransaction(const QSqlQuery &failed);
+
     int m_version = 0;
+
+private:
+    void reportFailedRow(const QString &literal, const QSqlQuery &failed);
+
+    bool m_inStep = false;
+    bool m_stopped = false;
+    QString m_stopReason;
 };
 
 #endif // UPDATEBASE_H

@@ -6,6 +6,12 @@
 // Like EXECUTE, but the caller learns whether the statement succeeded.
 #define EXECUTE_CHECKED(sql) executeChecked((sql), UPDATE_SOURCE_FILE, __LINE__)
 
+// Block C is one unit inside the step: a savepoint, which nests in the step's
+// own transaction (and is a transaction of its own when the step runs
+// without one).
+#define BLOCK_C_BEGIN "savepoint move_to_version3"
+#define BLOCK_C_END "release move_to_version3"
+
 namespace {
 
 // The lookup tables whose abbreviations became case-insensitive in version 1,
@@ -148,11 +154,14 @@ void UpdateData::upgradeToVersion2()
 }
 
 // Results keep every saved version beside the selected one, and curves and details
-// gain a version. The whole move is one transaction: its drops must never run
+// gain a version. The whole move is one unit: its drops must never take effect
 // unless every copy before them succeeded, or the old rows would be lost.
 bool UpdateData::upgradeToVersion3()
 {
-    if (!EXECUTE_CHECKED(QStringLiteral("begin transaction"))) {
+    // The step was stopped before block C: it is undone as a whole.
+    if (stopped())
+        return false;
+    if (!EXECUTE_CHECKED(QStringLiteral(BLOCK_C_BEGIN))) {
         // Without a transaction nothing could be undone: do not start.
         qWarning("data.db: no transaction could be opened for moving results, curves and "
                  "details; nothing was changed and data.db stays at version %d",
@@ -194,60 +203,57 @@ bool UpdateData::upgradeToVersion3()
     for (const Statement &statement : move) {
         if (executeChecked(statement.sql, UPDATE_SOURCE_FILE, statement.line))
             continue;
-        // A copy whose source table does not exist has no rows to lose: it is
+        // The whole step cannot go on: it is undone as a whole.
+        if (stopped())
+            return false;
+        // A copy whose source does not exist has no rows to lose: it is
         // logged like any other failed statement and the move goes on.
-        if (statement.copy && tableExists(QLatin1String(statement.source))) {
+        if (statement.copy && sourceExists(QLatin1String(statement.source))) {
             return abandonVersion3(
                 QStringLiteral("copying %1 failed").arg(QLatin1String(statement.copy)));
         }
         // Any other failure is logged and the move goes on, unless SQLite had to
         // end the whole transaction with it (disk full, I/O error): the drops
         // after it would then run unprotected.
-        if (!transactionActive()) {
+        if (!inTransaction()) {
             return abandonVersion3(
                 QStringLiteral("the transaction ended when a statement failed"), false);
         }
     }
 
-    if (!EXECUTE_CHECKED(QStringLiteral("end transaction")))
+    if (!EXECUTE_CHECKED(QStringLiteral(BLOCK_C_END))) {
+        if (stopped())
+            return false;
         return abandonVersion3(QStringLiteral("the transaction could not be committed"));
+    }
     return true;
 }
 
-bool UpdateData::executeChecked(const QString &sql, const char *file, int line)
+// A table or a view: the result of a database at version 3 is a view, and its
+// rows are no less there than those of a table.
+bool UpdateData::sourceExists(const QString &name)
 {
     QSqlQuery query;
-    if (query.exec(sql))
-        return true;
-    reportQueryError(query, file, line);
-    return false;
-}
-
-bool UpdateData::tableExists(const QString &name)
-{
-    QSqlQuery query;
-    query.prepare(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = ?"));
+    query.prepare(
+        QStringLiteral("select 1 from sqlite_master where type in ('table', 'view') and name = ?"));
     query.addBindValue(name);
     // When even this cannot be asked, assume the rows are there.
     return !query.exec() || query.next();
 }
 
-// A transaction can only be begun when none is open.
-bool UpdateData::transactionActive()
-{
-    QSqlQuery probe;
-    if (!probe.exec(QStringLiteral("begin transaction")))
-        return true;
-    probe.exec(QStringLiteral("rollback transaction"));
-    return false;
-}
-
-// Undoes everything since "begin transaction" so that result, curve and detail keep
-// their rows and form, and leaves the version as it was for the next run.
+// Undoes everything since the start of block C so that result, curve and detail
+// keep their rows and form, and leaves the version as it was for the next run.
 bool UpdateData::abandonVersion3(const QString &reason, bool rollBack)
 {
-    if (rollBack)
-        EXECUTE(QStringLiteral("rollback transaction"));
+    if (rollBack) {
+        // Without a transaction of the step around it, the savepoint is the
+        // transaction; releasing it after the roll-back can still be refused
+        // (the file is held), and then the transaction itself is rolled back.
+        QSqlQuery undo;
+        if (!undo.exec(QStringLiteral("rollback to move_to_version3"))
+            || !undo.exec(QStringLiteral(BLOCK_C_END)))
+            undo.exec(QStringLiteral("rollback transaction"));
+    }
     qWarning("data.db: %s; the move of results, curves and details was rolled back, nothing was "
              "dropped and data.db stays at version %d",
         qUtf8Printable(reason), version());

@@ -17,9 +17,7 @@ private:
     void upgradeToVersion2();
     bool upgradeToVersion3();
 
-    bool executeChecked(const QString &sql, const char *file, int line);
-    bool transactionActive();
-    bool tableExists(const QString &name);
+    bool sourceExists(const QString &name);
     bool abandonVersion3(const QString &reason, bool rollBack = true);
 };
 

@@ -120,6 +120,10 @@ bool UpdateProfile::update()
         EXECUTE(
             QStringLiteral("insert into currentCurve (name, curveId) select name, id from curve"));
 
+    // A stopped step is undone as a whole; the migration would only run its
+    // statements outside the transaction.
+    if (stopped())
+        return false;
     return migrateVariables();
 }
 

@@ -2,13 +2,15 @@
 #define UPDATERUNNER_H
 
 #include <QtCore/qobject.h>
-#include <QtCore/qscopedpointer.h>
 
-class UpdateRunnerPrivate;
+struct DatabaseSurvey;
+struct Upgrade;
 
 // Runs the four upgrades in their order (profile.db, data.db, qc.db,
-// syslog.db) and logs at the start what each database will go through and at
-// the end the outcome. The first upgrade that fails ends the run.
+// syslog.db) under the run's lock. Each database is upgraded all or nothing:
+// taken for this program alone, backed up when its version is behind,
+// upgraded in one transaction and committed. The first upgrade that fails
+// ends the run.
 class UpdateRunner : public QObject
 {
     Q_OBJECT
@@ -21,7 +23,8 @@ public:
 
 private:
     Q_DISABLE_COPY(UpdateRunner)
-    QScopedPointer<UpdateRunnerPrivate> d;
+    bool upgrade(
+        qsizetype index, const DatabaseSurvey &before, int *versionBefore, int *versionAfter);
 };
 
 #endif // UPDATERUNNER_H

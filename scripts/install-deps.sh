@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libqt6sql6-sqlite qt6-declarative-dev qt6-serialport-dev
     qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev
     qt6-svg-dev fonts-dejavu-core
-    sqlite3 python3
+    sqlite3 libsqlite3-dev python3
     dpkg-dev file
 )
 

@@ -183,6 +183,8 @@ private slots:
     void missingSourceTablesHaveNothingToRollBack();
     void uncommittedMoveIsRolledBack();
     void fullDiskRollsTheMoveBack();
+    void fullDiskStopsTheWholeStep();
+    void resultViewIsNotAMissingTable();
 
 private:
     void checkUpgraded(const DataDb &db, const OldData &old, int fixtureVersion);
@@ -701,7 +703,8 @@ void tst_UpdateData::uncommittedMoveIsRolledBack()
         notes.first().startsWith(QLatin1String("data.db: the transaction could not be committed"))
             && notes.first().endsWith(QLatin1String("stays at version 2")),
         qPrintable(notes.first()));
-    QVERIFY2(errorLinesOf(warnings).filter(QStringLiteral("[ end transaction ]")).size() == 1,
+    QVERIFY2(
+        errorLinesOf(warnings).filter(QStringLiteral("[ release move_to_version3 ]")).size() == 1,
         qPrintable(warnings.join(QLatin1Char('\n'))));
 
     QVERIFY(reader.exec(QStringLiteral("end transaction")));
@@ -741,6 +744,88 @@ void tst_UpdateData::fullDiskRollsTheMoveBack()
     const DataDb db(dataDb);
     QCOMPARE(db.snapshot(), tables);
     QCOMPARE(db.schema(), schema);
+}
+
+// Inside the step's own transaction, as the program runs it: once the disk is
+// full, no later statement runs (SQLite may keep the transaction open after
+// such an error, but the step must not go on piece by piece), the commit is
+// refused and the whole step is undone.
+void tst_UpdateData::fullDiskStopsTheWholeStep()
+{
+    TestWorkDir dir;
+    QVERIFY(loadFixture(fixtureName(0), dataDb));
+    QMap<QString, RowsDigest> tables;
+    QMap<QString, QString> schema;
+    int pages = 0;
+    {
+        const DataDb db(dataDb);
+        tables = db.snapshot();
+        schema = db.schema();
+        pages = db.value(QStringLiteral("pragma page_count")).toInt();
+    }
+    QVERIFY(pages > 0);
+
+    QStringList warnings;
+    QString error;
+    {
+        MessageCapture capture;
+        UpdateData upgrader;
+        QVERIFY(!upgrader.begin().isValid());
+        QVERIFY(QSqlQuery().exec(QStringLiteral("pragma max_page_count = %1").arg(pages + 4)));
+        upgrader.update();
+        QVERIFY(upgrader.stopped());
+        QVERIFY(!upgrader.commit(&error));
+        warnings = capture.warnings();
+    }
+    QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).close();
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+
+    QVERIFY2(error.contains(QLatin1String("database or disk is full")), qPrintable(error));
+    const QStringList errors = warnings.filter(
+        QRegularExpression(QStringLiteral("^(updatedata|updatebase)\\.cpp \\( \\d+ \\):  ")));
+    QVERIFY(!errors.isEmpty());
+    QVERIFY2(errors.last().contains(QLatin1String("database or disk is full")),
+        qPrintable(warnings.join(QLatin1Char('\n'))));
+    const DataDb db(dataDb);
+    QCOMPARE(db.snapshot(), tables);
+    QCOMPARE(db.schema(), schema);
+}
+
+// A data.db at version 3 whose version rows were lost reads version 0 and gets
+// block C again. Its result is a view by then: the copy from it fails on the
+// rows already in results, and since the view is no missing table, the move is
+// rolled back instead of going on to rebuild curve and detail with every
+// version reset to 1.
+void tst_UpdateData::resultViewIsNotAMissingTable()
+{
+    TestWorkDir dir;
+    QVERIFY(loadFixture(fixtureName(2), dataDb));
+    QStringList warnings;
+    QVERIFY(runUpdateData(&warnings));
+    RowsDigest curves;
+    RowsDigest details;
+    {
+        const DataDb db(dataDb);
+        QVERIFY(db.exec(QStringLiteral("update curve set version = 4")));
+        QVERIFY(db.exec(QStringLiteral("update detail set version = 2")));
+        QVERIFY(db.exec(QStringLiteral("delete from version")));
+        curves = db.digest(QStringLiteral("select * from curve order by id"));
+        details = db.digest(QStringLiteral("select * from detail order by id"));
+        QVERIFY(curves.rows > 0);
+    }
+
+    QVERIFY(!runUpdateData(&warnings));
+    const QStringList notes = warnings.filter(QRegularExpression(QStringLiteral("^data\\.db: ")));
+    QCOMPARE(notes.size(), 1);
+    QVERIFY2(notes.first().startsWith(QLatin1String("data.db: copying result into results "
+                                                    "failed; the move of results, curves and "
+                                                    "details was rolled back")),
+        qPrintable(notes.first()));
+    const DataDb db(dataDb);
+    QCOMPARE(db.digest(QStringLiteral("select * from curve order by id")), curves);
+    QCOMPARE(db.digest(QStringLiteral("select * from detail order by id")), details);
+    QCOMPARE(db.value(QStringLiteral("select type from sqlite_master where name = 'result'")),
+        QVariant(QStringLiteral("view")));
 }
 
 QTEST_GUILESS_MAIN(tst_UpdateData)

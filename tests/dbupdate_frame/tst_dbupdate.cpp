@@ -5,6 +5,11 @@
 #include <QtCore/qregularexpression.h>
 #include <QtTest/qtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 using namespace DbUpdateTest;
 
 namespace {
@@ -49,6 +54,34 @@ bool setUp(const QString &fixture, const QString &dbFile)
 QString translation(const QString &name)
 {
     return QStringLiteral(TEST_TRANSLATIONS_DIR "/dbupdate_%1.qm").arg(name);
+}
+
+// The backups of `db` (for example "data.db") in backup/ of the working
+// directory.
+QStringList backupsOf(const QString &db)
+{
+    return QDir(QStringLiteral("backup"))
+        .entryList(
+            {QFileInfo(db).completeBaseName() + QLatin1String("-v*")}, QDir::Files, QDir::Name);
+}
+
+// The four databases: every row and the schema, with a sound file each.
+QMap<QString, QStringList> dumps()
+{
+    QMap<QString, QStringList> result;
+    for (const QString &db : databases) {
+        result.insert(db, dump(db));
+        if (QFileInfo::exists(db))
+            result[db].append(QStringLiteral("integrity: ") + integrityCheck(db));
+    }
+    return result;
+}
+
+// A file whose permission bits are exactly `mode`.
+mode_t modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 const QRegularExpression typedLine(QStringLiteral("^(Debug|Warning|Critical|Fatal): "));
@@ -118,7 +151,14 @@ private slots:
     void errorLineNamesTheSourceFile();
     void firstFailureEndsTheRun_data();
     void firstFailureEndsTheRun();
+    void garbageDatabaseIsLeftAlone_data();
     void garbageDatabaseIsLeftAlone();
+    void databaseHeldByAnotherProgram();
+    void fullDiskLeavesTheDatabaseAsItWas();
+    void readOnlyFolder();
+    void createdFilesAreNoWiderThanTheDatabases();
+    void interruptedWriteIsReportedAndCompleted();
+    void abandonedLockIsReportedAndTakenOver();
     void messageTypes();
 };
 
@@ -470,8 +510,8 @@ void tst_DbUpdate::missingQcIsCreatedEmpty()
     QCOMPARE(dump(QStringLiteral("qc.db")), QStringList());
 }
 
-// Statements on a file that cannot be written fail with one line each; the
-// system-log step still succeeds and the file keeps its content.
+// A database file that cannot be written is not upgraded: one line names it
+// and the reason, the run ends with status 1 and the file keeps its content.
 void tst_DbUpdate::readOnlyDatabase()
 {
     TestWorkDir dir;
@@ -484,14 +524,13 @@ void tst_DbUpdate::readOnlyDatabase()
             QSKIP("cannot make a file read-only here");
         result = run(program, {QStringLiteral("update.log")});
     }
-    QCOMPARE(result.exitCode, 0);
-    const QStringList errors
-        = readLines(QStringLiteral("update.log")).filter(QStringLiteral("updatesyslog.cpp"));
-    QCOMPARE(errors.size(), 3);
-    QVERIFY2(errors.at(0).contains(QLatin1String("attempt to write a readonly database")),
-        qPrintable(errors.at(0)));
-    for (const QString &line : errors.mid(1))
-        QVERIFY2(line.contains(QLatin1String("no such table: version")), qPrintable(line));
+    QCOMPARE(result.exitCode, 1);
+    const QStringList lines = readLines(QStringLiteral("update.log"));
+    QCOMPARE(lines.filter(QStringLiteral("updatesyslog.cpp")), QStringList());
+    QCOMPARE(lines.last(),
+        QStringLiteral("Warning: dbupdate stopped: syslog.db cannot be written (the file is "
+                       "read-only); not upgraded: syslog.db"));
+    QCOMPARE(backupsOf(QStringLiteral("syslog.db")), QStringList());
     QCOMPARE(readFile(QStringLiteral("syslog.db")), before);
 }
 
@@ -559,33 +598,279 @@ void tst_DbUpdate::firstFailureEndsTheRun()
             .arg(failing, untouched.join(QLatin1String(", "))));
 }
 
-// A file in a database's place that is not a database cannot be backed up,
-// so it is not upgraded: the run stops there and the file stays as it was.
+// A file in a database's place that is not a database (or a folder there) is
+// not upgraded: the run stops there and it stays as it was.
+void tst_DbUpdate::garbageDatabaseIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("bytes that are no database")
+        << false << "file is not a database Unable to execute statement";
+    QTest::newRow("a folder") << true << "unable to open database file Error opening database";
+}
+
 void tst_DbUpdate::garbageDatabaseIsLeftAlone()
 {
+    QFETCH(bool, folder);
+    QFETCH(QString, reason);
     TestWorkDir dir;
     SET_UP_LEGACY();
+    QVERIFY(QFile::remove(QStringLiteral("data.db")));
     QByteArray garbage;
     for (int i = 0; i < 3000; ++i)
         garbage.append(char((i * 131) % 256));
-    QVERIFY(writeFile(QStringLiteral("data.db"), garbage));
+    if (folder)
+        QVERIFY(QDir().mkdir(QStringLiteral("data.db")));
+    else
+        QVERIFY(writeFile(QStringLiteral("data.db"), garbage));
     const QStringList qcBefore = dump(QStringLiteral("qc.db"));
     const QStringList syslogBefore = dump(QStringLiteral("syslog.db"));
     const Run result = run(program, {QStringLiteral("update.log")});
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, 1);
-    QCOMPARE(readFile(QStringLiteral("data.db")), garbage);
+    if (folder)
+        QCOMPARE(QDir(QStringLiteral("data.db")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList());
+    else
+        QCOMPARE(readFile(QStringLiteral("data.db")), garbage);
     QCOMPARE(dump(QStringLiteral("qc.db")), qcBefore);
     QCOMPARE(dump(QStringLiteral("syslog.db")), syslogBefore);
     QCOMPARE(version(QStringLiteral("profile.db")), 4);
     const QStringList lines = readLines(QStringLiteral("update.log"));
     QCOMPARE(lines.filter(QStringLiteral("updatedata.cpp")), QStringList());
-    QVERIFY(lines.contains(QStringLiteral("Debug: data.db: cannot be read as a database: file is "
-                                          "not a database Unable to execute statement")));
+    QVERIFY(
+        lines.contains(QStringLiteral("Debug: data.db: cannot be read as a database: ") + reason));
     QCOMPARE(lines.last(),
-        QStringLiteral("Warning: dbupdate stopped: data.db cannot be backed up (file is not a "
-                       "database Unable to fetch row); not upgraded: data.db, qc.db, "
-                       "syslog.db"));
+        QStringLiteral("Warning: dbupdate stopped: data.db cannot be read as a database (%1); not "
+                       "upgraded: data.db, qc.db, syslog.db")
+            .arg(reason));
+}
+
+// The workstation application holds data.db: the run stops there with one
+// line that says so, and neither data.db nor the databases after it change.
+void tst_DbUpdate::databaseHeldByAnotherProgram()
+{
+    TestWorkDir dir;
+    SET_UP_LEGACY();
+    const QMap<QString, QStringList> before = dumps();
+    Run result;
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
+        holder.setDatabaseName(QStringLiteral("data.db"));
+        QVERIFY(holder.open());
+        QSqlQuery hold(holder);
+        QVERIFY(hold.exec(QStringLiteral("begin exclusive transaction")));
+        result = run(program, {QStringLiteral("update.log")});
+        QVERIFY(hold.exec(QStringLiteral("rollback transaction")));
+        hold.finish();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+
+    QCOMPARE(result.exitCode, 1);
+    const QStringList lines = readLines(QStringLiteral("update.log"));
+    QVERIFY(lines.contains(QStringLiteral("Debug: data.db: in use by another program (database "
+                                          "is locked Unable to execute statement)")));
+    QCOMPARE(lines.last(),
+        QStringLiteral("Warning: dbupdate stopped: data.db is in use by another program (database "
+                       "is locked Unable to fetch row); not upgraded: data.db, qc.db, syslog.db"));
+    QCOMPARE(lines.filter(QStringLiteral("updatedata.cpp")), QStringList());
+    const QMap<QString, QStringList> after = dumps();
+    for (const char *name : {"data.db", "qc.db", "syslog.db"})
+        QCOMPARE(after.value(QLatin1String(name)), before.value(QLatin1String(name)));
+    QCOMPARE(version(QStringLiteral("profile.db")), 4);
+    QCOMPARE(backupsOf(QStringLiteral("data.db")), QStringList());
+}
+
+// The file size limit of the process stands in for a full disk: data.db cannot
+// grow. Its upgrade is undone as a whole (never continued piece by piece), the
+// run says so and ends with 1, and the next run with room completes it.
+void tst_DbUpdate::fullDiskLeavesTheDatabaseAsItWas()
+{
+    TestWorkDir dir;
+    SET_UP_LEGACY();
+    QCOMPARE(run(program, {}).exitCode, 0);
+    const QMap<QString, QStringList> upgraded = dumps();
+    QVERIFY(QFile::remove(QStringLiteral("data.db")));
+    SET_UP("data_v0", "data.db");
+    const QMap<QString, QStringList> before = dumps();
+    const qint64 limit = QFileInfo(QStringLiteral("data.db")).size();
+
+    QProcess process;
+    process.setChildProcessModifier([limit] {
+        // Writing past the limit then fails with an error instead of a signal.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit size = {rlim_t(limit), rlim_t(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+    });
+    process.start(program, {QStringLiteral("update.log")});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+
+    const QStringList lines = readLines(QStringLiteral("update.log"));
+    QVERIFY2(lines.last().startsWith(QLatin1String(
+                 "Warning: dbupdate stopped: the upgrade of data.db was undone, nothing of it "
+                 "was kept (")),
+        qPrintable(lines.last()));
+    QVERIFY(lines.last().endsWith(QLatin1String("); not upgraded: data.db, qc.db, syslog.db")));
+    QCOMPARE(dumps(), before);
+
+    QCOMPARE(run(program, {QStringLiteral("update.log")}).exitCode, 0);
+    QCOMPARE(dumps(), upgraded);
+}
+
+// Nothing can be created in the folder, not even the lock: the run does not
+// start and says why.
+void tst_DbUpdate::readOnlyFolder()
+{
+    TestWorkDir dir;
+    QVERIFY(QDir().mkdir(QStringLiteral("work")));
+    QVERIFY(QDir::setCurrent(QStringLiteral("work")));
+    SET_UP_LEGACY();
+    const QMap<QString, QStringList> before = dumps();
+    Run result;
+    {
+        ReadOnly readOnly(QDir::currentPath());
+        if (!readOnly.effective())
+            QSKIP("cannot make a folder read-only here");
+        result = run(program, {QStringLiteral("../update.log")});
+    }
+    QCOMPARE(result.exitCode, 1);
+    const QStringList lines = readLines(QStringLiteral("../update.log"));
+    QCOMPARE(lines,
+        QStringList {QStringLiteral("Warning: dbupdate did not start: the lock file cannot be "
+                                    "created (the folder cannot be written) (lock file %1); no "
+                                    "database was opened")
+                         .arg(QDir::current().absoluteFilePath(QStringLiteral("dbupdate.lock")))});
+    QCOMPARE(dumps(), before);
+}
+
+// A backup holds what its database holds: it gets the database's permissions,
+// and the log (which quotes statements and rows) is readable by its owner only.
+void tst_DbUpdate::createdFilesAreNoWiderThanTheDatabases()
+{
+    TestWorkDir dir;
+    SET_UP_LEGACY();
+    QVERIFY(::chmod("profile.db", 0640) == 0);
+    QVERIFY(::chmod("data.db", 0600) == 0);
+    QVERIFY(::chmod("syslog.db", 0604) == 0);
+    QCOMPARE(run(program, {QStringLiteral("update.log")}).exitCode, 0);
+    QCOMPARE(modeOf(QStringLiteral("update.log")), mode_t(0600));
+    // The folder is made for the first backup, that of profile.db.
+    QCOMPARE(modeOf(QStringLiteral("backup")), mode_t(0750));
+    const QList<QPair<QString, mode_t>> expected
+        = {{"profile.db", 0640}, {"data.db", 0600}, {"syslog.db", 0604}};
+    for (const auto &[db, mode] : expected) {
+        const QStringList backups = backupsOf(db);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(modeOf(QStringLiteral("backup/") + backups.first()), mode);
+        QCOMPARE(modeOf(db), mode);
+    }
+}
+
+// A power cut in the middle of a write to data.db, as the disk holds it: pages
+// already changed and the journal that can undo them. The next run says that a
+// write was interrupted, SQLite rolls it back, and the run ends as one on the
+// untouched set.
+void tst_DbUpdate::interruptedWriteIsReportedAndCompleted()
+{
+    TestWorkDir dir;
+    QVERIFY(QDir().mkdir(QStringLiteral("reference")));
+    QVERIFY(QDir::setCurrent(QStringLiteral("reference")));
+    SET_UP_LEGACY();
+    QCOMPARE(run(program, {}).exitCode, 0);
+    const QMap<QString, QStringList> expected = dumps();
+
+    QVERIFY(QDir::setCurrent(dir.path()));
+    SET_UP_LEGACY();
+    const QByteArray pristine = readFile(QStringLiteral("data.db"));
+    QVERIFY(QDir().mkdir(QStringLiteral("crash")));
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
+        writer.setDatabaseName(QStringLiteral("data.db"));
+        QVERIFY(writer.open());
+        QSqlQuery query(writer);
+        // A cache of a few pages spills changed pages into the file before
+        // the commit, once their originals are safe in the journal.
+        QVERIFY(query.exec(QStringLiteral("pragma cache_size = 2")));
+        QVERIFY(query.exec(QStringLiteral("begin transaction")));
+        QVERIFY(query.exec(QStringLiteral("update result set unit = unit || ' (changed)'")));
+        QVERIFY(query.exec(QStringLiteral("delete from patient")));
+        for (const char *name : {"data.db", "data.db-journal"})
+            QVERIFY(
+                QFile::copy(QLatin1String(name), QStringLiteral("crash/") + QLatin1String(name)));
+        QVERIFY(query.exec(QStringLiteral("rollback transaction")));
+        query.finish();
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    for (const char *name : {"profile.db", "qc.db", "syslog.db"})
+        QVERIFY(QFile::copy(QLatin1String(name), QStringLiteral("crash/") + QLatin1String(name)));
+    QVERIFY(QDir::setCurrent(QStringLiteral("crash")));
+    QVERIFY2(readFile(QStringLiteral("data.db")) != pristine, "no page reached the file");
+
+    QCOMPARE(run(program, {QStringLiteral("update.log")}).exitCode, 0);
+    const QStringList lines = readLines(QStringLiteral("update.log"));
+    QVERIFY(lines.contains(QStringLiteral("Warning: data.db: a write to it was interrupted and "
+                                          "SQLite rolled it back; its upgrade from version 0 "
+                                          "runs again")));
+    QCOMPARE(dumps(), expected);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("data.db-journal")));
+}
+
+// A run killed while it holds its lock (here while it waits for data.db,
+// which the test holds): the next run says that the previous one was
+// interrupted, takes the lock over and ends as one uninterrupted run.
+void tst_DbUpdate::abandonedLockIsReportedAndTakenOver()
+{
+    TestWorkDir dir;
+    QVERIFY(QDir().mkdir(QStringLiteral("reference")));
+    QVERIFY(QDir::setCurrent(QStringLiteral("reference")));
+    SET_UP_LEGACY();
+    QCOMPARE(run(program, {}).exitCode, 0);
+    const QMap<QString, QStringList> expected = dumps();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    SET_UP_LEGACY();
+
+    qint64 pid = 0;
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
+        holder.setDatabaseName(QStringLiteral("data.db"));
+        QVERIFY(holder.open());
+        QSqlQuery hold(holder);
+        QVERIFY(hold.exec(QStringLiteral("begin exclusive transaction")));
+        QProcess killed;
+        killed.start(program, {QStringLiteral("update.log")});
+        QVERIFY(killed.waitForStarted());
+        pid = killed.processId();
+        // The plan is logged once the lock is held and before data.db's turn.
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                return !readLines(QStringLiteral("update.log"))
+                            .filter(QStringLiteral("syslog.db: version 0"))
+                            .isEmpty();
+            },
+            60000));
+        killed.kill();
+        QVERIFY(killed.waitForFinished());
+        QVERIFY(hold.exec(QStringLiteral("rollback transaction")));
+        hold.finish();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    QVERIFY(QFileInfo::exists(QStringLiteral("dbupdate.lock")));
+
+    QVERIFY(QFile::remove(QStringLiteral("update.log")));
+    QCOMPARE(run(program, {QStringLiteral("update.log")}).exitCode, 0);
+    const QStringList lines = readLines(QStringLiteral("update.log"));
+    QVERIFY(lines.size() > 1);
+    QCOMPARE(lines.at(1),
+        QStringLiteral("Warning: the previous run was interrupted: process %1 left its lock "
+                       "behind; this run takes it over and completes the upgrade")
+            .arg(pid));
+    QCOMPARE(dumps(), expected);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("dbupdate.lock")));
 }
 
 // Each message type has its line; a fatal message ends the process at once.

@@ -94,6 +94,8 @@ private slots:
     void copyTable_data();
     void copyTable();
     void copyKeepsEveryStorageClass();
+    void copyKeepsTextBytes_data();
+    void copyKeepsTextBytes();
     void copyWritesTheDriversStatement();
     void copyWithMissingSourceSucceeds();
     void copyStopsAtFirstFailedRow();
@@ -346,6 +348,47 @@ void tst_UpdateBase::copyKeepsEveryStorageClass()
     };
     QCOMPARE(rowsOf(QStringLiteral("target")), rowsOf(QStringLiteral("source")));
     QCOMPARE(rowsOf(QStringLiteral("target")).size(), rows.size());
+}
+
+void tst_UpdateBase::copyKeepsTextBytes_data()
+{
+    QTest::addColumn<bool>("copyFails");
+    QTest::newRow("all rows") << false;
+    QTest::newRow("rows before a failing one") << true;
+}
+
+// A text that is not valid UTF-8 (as an old program may have stored it) keeps
+// its exact bytes, also in the rows that stay before a failing row.
+void tst_UpdateBase::copyKeepsTextBytes()
+{
+    QFETCH(bool, copyFails);
+    TestWorkDir dir;
+    Upgrader upgrader;
+    exec({QStringLiteral("create table source(id integer primary key, name text, level integer, "
+                         "extra)"),
+        QStringLiteral("insert into source values(1, cast(X'C3FF41E5' as text), 3, "
+                       "cast(X'80' as text))"),
+        QStringLiteral("insert into source values(2, '张三', '7', X'00FF')"),
+        QStringLiteral("insert into source values(3, cast(X'FEFE' as text), 5, 2.5)"),
+        QStringLiteral("insert into source values(4, '张三', 1, null)"),
+        copyFails ? QStringLiteral("create table target(id integer primary key, name text "
+                                   "unique, level integer, extra)")
+                  : QStringLiteral("create table target(id integer primary key, name text, "
+                                   "level integer, extra)")});
+    WarningLog log;
+    QCOMPARE(upgrader.copyTable(QStringLiteral("target"), QStringLiteral("source")), !copyFails);
+    QCOMPARE(log.lines().size(), copyFails ? 1 : 0);
+    const QString rows = QStringLiteral(
+        "select id || '|' || typeof(name) || '|' || hex(name) || '|' || typeof(level) || '|' || "
+        "level || '|' || typeof(extra) || '|' || hex(extra) from %1 where id <= %2 order by id");
+    const int copied = copyFails ? 3 : 4;
+    const QVariantList expected = column(rows.arg(QStringLiteral("source")).arg(copied));
+    QCOMPARE(expected.size(), copied);
+    QCOMPARE(column(rows.arg(QStringLiteral("target")).arg(99)), expected);
+    QCOMPARE(column(QStringLiteral("select hex(name) from target where id = 1")),
+        QVariantList {QStringLiteral("C3FF41E5")});
+    QCOMPARE(column(QStringLiteral("select typeof(level) from target where id = 2")),
+        QVariantList {QStringLiteral("integer")});
 }
 
 // The failing insert is shown as the driver writes it, so that the log line

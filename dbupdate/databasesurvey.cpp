@@ -1,0 +1,58 @@
+#include "databasesurvey.h"
+
+#include "sqliteconnection.h"
+#include "updatebase.h"
+
+#include <QtCore/qfile.h>
+#include <QtCore/qfileinfo.h>
+#include <QtSql/qsqldatabase.h>
+#include <QtSql/qsqlerror.h>
+#include <QtSql/qsqlquery.h>
+
+namespace {
+
+// A journal whose header is intact still holds the pages of a write that was
+// never committed; a committed or rolled-back one is deleted, truncated or
+// has its header zeroed.
+bool isHotJournal(const QString &fileName)
+{
+    static const char magic[] = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+    QFile journal(fileName + QLatin1String("-journal"));
+    if (!journal.open(QIODevice::ReadOnly))
+        return false;
+    return journal.read(8) == QByteArray::fromRawData(magic, 8);
+}
+
+} // namespace
+
+DatabaseSurvey DatabaseSurvey::of(const QString &fileName)
+{
+    DatabaseSurvey result;
+    result.exists = QFileInfo::exists(fileName);
+    if (!result.exists)
+        return result;
+    result.interruptedWrite = isHotJournal(fileName);
+    const QString connection = QStringLiteral("dbupdate-survey");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(fileName);
+        // Its turn comes later; here the survey only notes that it is held.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+        QSqlQuery query(db);
+        if (!db.open()) {
+            result.error = db.lastError().text();
+        } else if (!query.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+            result.error = query.lastError().text();
+            result.busy = SqliteConnection::isBusy(query.lastError());
+        } else {
+            result.readable = true;
+            result.version = UpdateBase::readVersion(db);
+        }
+        // A journal that is still there was not SQLite's to roll back (the
+        // file is held by another program): nothing was interrupted yet.
+        if (result.interruptedWrite && isHotJournal(fileName))
+            result.interruptedWrite = false;
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return result;
+}

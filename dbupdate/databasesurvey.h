@@ -1,0 +1,23 @@
+#ifndef DATABASESURVEY_H
+#define DATABASESURVEY_H
+
+#include <QtCore/qstring.h>
+
+// What a database file holds before the run, read without creating it.
+struct DatabaseSurvey
+{
+    bool exists = false;
+    bool readable = false;
+    // Another program holds the file (the workstation application).
+    bool busy = false;
+    // A rollback journal of a write that never finished lay beside the file:
+    // a run (or another program) was interrupted while changing it, and
+    // SQLite rolled that change back when the file was opened.
+    bool interruptedWrite = false;
+    QString error;
+    int version = 0;
+
+    static DatabaseSurvey of(const QString &fileName);
+};
+
+#endif // DATABASESURVEY_H
