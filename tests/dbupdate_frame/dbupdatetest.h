@@ -3,6 +3,8 @@
 
 // Helpers for tests that run the dbupdate program against real files.
 
+#include "testdatabase.h"
+
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
@@ -50,37 +52,10 @@ inline Run run(const QString &program, const QStringList &arguments,
     return result;
 }
 
-// Loads an SQL text file into a database file the way the workstation's
-// databases were set up: through the sqlite3 shell.
-inline bool loadSql(const QString &sqlFile, const QString &dbFile, QString *error = nullptr)
-{
-    QProcess shell;
-    shell.setStandardInputFile(sqlFile);
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), dbFile});
-    if (!shell.waitForFinished(60000) || shell.exitStatus() != QProcess::NormalExit
-        || shell.exitCode() != 0) {
-        if (error)
-            *error = shell.errorString() + QLatin1Char(' ')
-                + QString::fromUtf8(shell.readAllStandardError());
-        return false;
-    }
-    return true;
-}
-
-// Runs `fn` with a connection of its own to `dbFile`, removed afterwards.
-template<typename Fn> auto withDatabase(const QString &dbFile, Fn fn)
-{
-    static int counter = 0;
-    const QString name = QStringLiteral("dbupdatetest-%1").arg(++counter);
-    auto result = [&] {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbFile);
-        db.open();
-        return fn(db);
-    }();
-    QSqlDatabase::removeDatabase(name);
-    return result;
-}
+// SQL fixtures and connections of the test's own come from the test-support
+// library; they are named here too for the tests that use this namespace.
+using ::loadSql;
+using ::withDatabase;
 
 inline QString valueText(const QVariant &value)
 {
