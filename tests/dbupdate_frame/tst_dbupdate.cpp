@@ -1,5 +1,6 @@
 #include "dbupdatetest.h"
 #include "testworkdir.h"
+#include "unprivileged.h"
 
 #include <QtCore/qdiriterator.h>
 #include <QtCore/qregularexpression.h>
@@ -17,24 +18,22 @@ QString legacyFixture(const QString &name)
     return QStringLiteral(LEGACY_FIXTURES_DIR "/%1.sql").arg(name);
 }
 
-// Sets up `dbFile` from a legacy fixture; false (and a skip) when the
-// fixture does not exist.
-bool setUp(const QString &fixture, const QString &dbFile)
+// Sets up `dbFile` from a legacy fixture; the reason when that fails, else
+// empty text. The fixtures are part of the tree and the sqlite3 shell part
+// of the set-up, so a failure fails the test (a missing shell is named).
+QString setUp(const QString &fixture, const QString &dbFile)
 {
     QString error;
-    if (!QFileInfo::exists(legacyFixture(fixture)))
-        return false;
-    if (!loadSql(legacyFixture(fixture), dbFile, &error)) {
-        qWarning("%s: %s", qPrintable(fixture), qPrintable(error));
-        return false;
-    }
-    return true;
+    if (loadSql(legacyFixture(fixture), dbFile, &error))
+        return QString();
+    return fixture + QLatin1String(": ") + error;
 }
 
-#define SET_UP(fixture, dbFile)                            \
-    do {                                                   \
-        if (!setUp(fixture, dbFile))                       \
-            QSKIP("fixture " fixture " is not available"); \
+#define SET_UP(fixture, dbFile)                                                            \
+    do {                                                                                   \
+        const QString setUpError = setUp(QStringLiteral(fixture), QStringLiteral(dbFile)); \
+        if (!setUpError.isEmpty())                                                         \
+            QFAIL(qPrintable(setUpError));                                                 \
     } while (false)
 
 // A workstation that was never upgraded.
@@ -476,14 +475,22 @@ void tst_DbUpdate::readOnlyDatabase()
 {
     TestWorkDir dir;
     SET_UP_LEGACY();
+    QVERIFY(QFile::setPermissions(
+        QStringLiteral("syslog.db"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QByteArray before = readFile(QStringLiteral("syslog.db"));
-    Run result;
-    {
-        ReadOnly readOnly(QStringLiteral("syslog.db"));
-        if (!readOnly.effective())
-            QSKIP("cannot make a file read-only here");
-        result = run(program, {QStringLiteral("update.log")});
-    }
+    // Permission bits do not stop the superuser: as root, the program runs
+    // as an ordinary user that owns the folder but may not write the file.
+    QString error;
+    QVERIFY2(Unprivileged::handOver(dir.path(), &error), qPrintable(error));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    Unprivileged::dropPrivileges(process);
+    process.start(program, {QStringLiteral("update.log")});
+    QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
+    const Run result {process.exitCode(), process.exitStatus(),
+        QString::fromUtf8(process.readAllStandardOutput()),
+        QString::fromUtf8(process.readAllStandardError())};
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, 0);
     const QStringList errors
         = readLines(QStringLiteral("update.log")).filter(QStringLiteral("updatesyslog.cpp"));

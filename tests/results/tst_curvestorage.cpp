@@ -478,7 +478,7 @@ void tst_CurveStorage::saveCheckedByPython()
 {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty())
-        QSKIP("python3 is not installed");
+        QFAIL("python3 is not on PATH; scripts/install-deps.sh installs it");
 
     ClotCurve curve;
     curve.setType(ClotCurve::OpticalDensity);
