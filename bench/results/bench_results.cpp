@@ -2,7 +2,7 @@
 // density and of copying results, each beside a reference measured in the
 // same run. Prints one line per figure.
 #include "analysisresult.h"
-#include "curvecodec.h"
+#include "curvecodec_p.h"
 
 #include <QtCore/qbuffer.h>
 #include <QtCore/qdatastream.h>

@@ -1,4 +1,4 @@
-#include "labglobal.h"
+#include "interaction.h"
 
 #include <QtCore/qthread.h>
 #include <QtWidgets/qapplication.h>

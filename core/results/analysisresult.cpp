@@ -1,5 +1,5 @@
 #include "analysisresult.h"
-#include "curvecodec.h"
+#include "curvecodec_p.h"
 #include "profile.h"
 
 #include <QtCore/qcoreapplication.h>

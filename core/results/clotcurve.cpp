@@ -1,5 +1,5 @@
-#include "analysisresult.h"
-#include "curvecodec.h"
+#include "clotcurve.h"
+#include "curvecodec_p.h"
 
 #include <QtCore/qdebug.h>
 

@@ -1,4 +1,4 @@
-#include "curvecodec.h"
+#include "curvecodec_p.h"
 
 #include <QtCore/qendian.h>
 

@@ -1,7 +1,7 @@
 #include "profile.h"
 #include "profile_p.h"
 
-#include "labglobal.h"
+#include "interaction.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdebug.h>

@@ -3,7 +3,7 @@
 // same curve, bit for bit, and no blob may make it hold more than the bound
 // on the stored form allows.
 #include "analysisresult.h"
-#include "curvecodec.h"
+#include "curvecodec_p.h"
 #include "curvecompare.h"
 
 #include <QtCore/qbytearray.h>

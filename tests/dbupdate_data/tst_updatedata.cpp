@@ -1,5 +1,6 @@
 #include "datadb.h"
 #include "dbupdatetest.h"
+#include "messagecapture.h"
 #include "testworkdir.h"
 #include "updatedata.h"
 
@@ -62,28 +63,6 @@ QStringList dataLines(const QStringList &lines)
     return found;
 }
 
-// Collects the warnings of an upgrader driven inside the test process.
-class MessageCapture
-{
-public:
-    MessageCapture()
-    {
-        s_warnings.clear();
-        m_previous = qInstallMessageHandler(&MessageCapture::handler);
-    }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
-    QStringList warnings() const { return s_warnings; }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &text)
-    {
-        if (type == QtWarningMsg)
-            s_warnings.append(text);
-    }
-    static inline QStringList s_warnings;
-    QtMessageHandler m_previous = nullptr;
-};
-
 // Runs the data step inside the test process, as the program does after the
 // profile step, and drops the upgrader's connection afterwards.
 // `prepare` runs on the upgrader's own connection before the step.
@@ -96,7 +75,7 @@ bool runUpdateData(QStringList *warnings, const QString &prepare = QString())
         if (!prepare.isEmpty() && !QSqlQuery().exec(prepare))
             qWarning("preparing the upgrader's connection failed");
         ok = upgrader.update();
-        *warnings = capture.warnings();
+        *warnings = capture.messages();
     }
     QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).close();
     QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
@@ -775,7 +754,7 @@ void tst_UpdateData::fullDiskStopsTheWholeStep()
         upgrader.update();
         QVERIFY(upgrader.stopped());
         QVERIFY(!upgrader.commit(&error));
-        warnings = capture.warnings();
+        warnings = capture.messages();
     }
     QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).close();
     QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));

@@ -3,6 +3,9 @@
 
 // Helpers for tests that run the dbupdate program against real files.
 
+#include "testdatabase.h"
+#include "unprivileged.h"
+
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
@@ -23,14 +26,21 @@ struct Run
     QString err;
 };
 
+// Who the program runs as: the test's own user, or an ordinary user where the
+// test runs as root (permission bits do not stop the superuser).
+enum class RunAs { Caller, Unprivileged };
+
 inline Run run(const QString &program, const QStringList &arguments,
     const QString &workDir = QDir::currentPath(),
-    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+    RunAs runAs = RunAs::Caller)
 {
     Run result;
     QProcess process;
     process.setWorkingDirectory(workDir);
     process.setProcessEnvironment(environment);
+    if (runAs == RunAs::Unprivileged)
+        Unprivileged::dropPrivileges(process);
     process.start(program, arguments);
     if (!process.waitForStarted(10000)) {
         result.err = process.errorString();
@@ -50,37 +60,10 @@ inline Run run(const QString &program, const QStringList &arguments,
     return result;
 }
 
-// Loads an SQL text file into a database file the way the workstation's
-// databases were set up: through the sqlite3 shell.
-inline bool loadSql(const QString &sqlFile, const QString &dbFile, QString *error = nullptr)
-{
-    QProcess shell;
-    shell.setStandardInputFile(sqlFile);
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), dbFile});
-    if (!shell.waitForFinished(60000) || shell.exitStatus() != QProcess::NormalExit
-        || shell.exitCode() != 0) {
-        if (error)
-            *error = shell.errorString() + QLatin1Char(' ')
-                + QString::fromUtf8(shell.readAllStandardError());
-        return false;
-    }
-    return true;
-}
-
-// Runs `fn` with a connection of its own to `dbFile`, removed afterwards.
-template<typename Fn> auto withDatabase(const QString &dbFile, Fn fn)
-{
-    static int counter = 0;
-    const QString name = QStringLiteral("dbupdatetest-%1").arg(++counter);
-    auto result = [&] {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbFile);
-        db.open();
-        return fn(db);
-    }();
-    QSqlDatabase::removeDatabase(name);
-    return result;
-}
+// SQL fixtures and connections of the test's own come from the test-support
+// library; they are named here too for the tests that use this namespace.
+using ::loadSql;
+using ::withDatabase;
 
 inline QString valueText(const QVariant &value)
 {

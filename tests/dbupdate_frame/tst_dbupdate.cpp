@@ -1,5 +1,6 @@
 #include "dbupdatetest.h"
 #include "testworkdir.h"
+#include "unprivileged.h"
 
 #include <QtCore/qdiriterator.h>
 #include <QtCore/qregularexpression.h>
@@ -22,24 +23,22 @@ QString legacyFixture(const QString &name)
     return QStringLiteral(LEGACY_FIXTURES_DIR "/%1.sql").arg(name);
 }
 
-// Sets up `dbFile` from a legacy fixture; false (and a skip) when the
-// fixture does not exist.
-bool setUp(const QString &fixture, const QString &dbFile)
+// Sets up `dbFile` from a legacy fixture; the reason when that fails, else
+// empty text. The fixtures are part of the tree and the sqlite3 shell part
+// of the set-up, so a failure fails the test (a missing shell is named).
+QString setUp(const QString &fixture, const QString &dbFile)
 {
     QString error;
-    if (!QFileInfo::exists(legacyFixture(fixture)))
-        return false;
-    if (!loadSql(legacyFixture(fixture), dbFile, &error)) {
-        qWarning("%s: %s", qPrintable(fixture), qPrintable(error));
-        return false;
-    }
-    return true;
+    if (loadSql(legacyFixture(fixture), dbFile, &error))
+        return QString();
+    return fixture + QLatin1String(": ") + error;
 }
 
-#define SET_UP(fixture, dbFile)                            \
-    do {                                                   \
-        if (!setUp(fixture, dbFile))                       \
-            QSKIP("fixture " fixture " is not available"); \
+#define SET_UP(fixture, dbFile)                                                            \
+    do {                                                                                   \
+        const QString setUpError = setUp(QStringLiteral(fixture), QStringLiteral(dbFile)); \
+        if (!setUpError.isEmpty())                                                         \
+            QFAIL(qPrintable(setUpError));                                                 \
     } while (false)
 
 // A workstation that was never upgraded.
@@ -516,14 +515,16 @@ void tst_DbUpdate::readOnlyDatabase()
 {
     TestWorkDir dir;
     SET_UP_LEGACY();
+    QVERIFY(QFile::setPermissions(
+        QStringLiteral("syslog.db"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QByteArray before = readFile(QStringLiteral("syslog.db"));
-    Run result;
-    {
-        ReadOnly readOnly(QStringLiteral("syslog.db"));
-        if (!readOnly.effective())
-            QSKIP("cannot make a file read-only here");
-        result = run(program, {QStringLiteral("update.log")});
-    }
+    // Permission bits do not stop the superuser: as root, the program runs
+    // as an ordinary user that owns the folder but may not write the file.
+    QString error;
+    QVERIFY2(Unprivileged::handOver(dir.path(), &error), qPrintable(error));
+    const Run result = run(program, {QStringLiteral("update.log")}, QDir::currentPath(),
+        QProcessEnvironment::systemEnvironment(), RunAs::Unprivileged);
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, 1);
     const QStringList lines = readLines(QStringLiteral("update.log"));
     QCOMPARE(lines.filter(QStringLiteral("updatesyslog.cpp")), QStringList());
@@ -729,12 +730,13 @@ void tst_DbUpdate::readOnlyFolder()
     QVERIFY(QDir::setCurrent(QStringLiteral("work")));
     SET_UP_LEGACY();
     const QMap<QString, QStringList> before = dumps();
+    QString error;
+    QVERIFY2(Unprivileged::handOver(dir.path(), &error), qPrintable(error));
     Run result;
     {
         ReadOnly readOnly(QDir::currentPath());
-        if (!readOnly.effective())
-            QSKIP("cannot make a folder read-only here");
-        result = run(program, {QStringLiteral("../update.log")});
+        result = run(program, {QStringLiteral("../update.log")}, QDir::currentPath(),
+            QProcessEnvironment::systemEnvironment(), RunAs::Unprivileged);
     }
     QCOMPARE(result.exitCode, 1);
     const QStringList lines = readLines(QStringLiteral("../update.log"));

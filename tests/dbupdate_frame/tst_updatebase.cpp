@@ -2,6 +2,7 @@
 #include "updateqc.h"
 #include "updatesyslog.h"
 
+#include "messagecapture.h"
 #include "testworkdir.h"
 
 #include <QtCore/qfile.h>
@@ -25,29 +26,6 @@ public:
         : UpdateBase(fileName) { }
     bool update() override { return true; }
 };
-
-// Collects the warnings logged while it lives.
-class WarningLog
-{
-public:
-    WarningLog()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(handler);
-    }
-    ~WarningLog() { qInstallMessageHandler(m_previous); }
-    const QStringList &lines() const { return s_lines; }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &text)
-    {
-        if (type == QtWarningMsg)
-            s_lines.append(text);
-    }
-    static QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-QStringList WarningLog::s_lines;
 
 // Runs statements on the default connection, failing the test on an error.
 void exec(const QStringList &statements)
@@ -140,12 +118,12 @@ void tst_UpdateBase::version()
         Upgrader setup;
         exec(statements);
     }
-    WarningLog log;
+    MessageCapture log;
     Upgrader upgrader;
     QCOMPARE(upgrader.version(), expected);
     // Reading the version logs nothing, not even for a missing table.
-    QVERIFY2(!log.lines().join('\n').contains(QLatin1String("version")),
-        qPrintable(log.lines().join('\n')));
+    QVERIFY2(!log.messages().join('\n').contains(QLatin1String("version")),
+        qPrintable(log.messages().join('\n')));
 }
 
 void tst_UpdateBase::missingFileIsCreatedEmpty()
@@ -162,16 +140,17 @@ void tst_UpdateBase::missingFileIsCreatedEmpty()
 void tst_UpdateBase::unopenableFileIsReportedAndStepGoesOn()
 {
     TestWorkDir dir;
-    WarningLog log;
+    MessageCapture log;
     Upgrader upgrader(QStringLiteral("missing/test.db"));
     QCOMPARE(upgrader.version(), 0);
-    const QStringList notes = log.lines().filter(QRegularExpression(QStringLiteral("^Can't open")));
+    const QStringList notes
+        = log.messages().filter(QRegularExpression(QStringLiteral("^Can't open")));
     QCOMPARE(notes.size(), 1);
     QVERIFY2(notes.first().startsWith(QLatin1String("Can't open missing/test.db: ")),
         qPrintable(notes.first()));
-    const qsizetype before = log.lines().size();
+    const qsizetype before = log.messages().size();
     QVERIFY(upgrader.EXECUTE(QStringLiteral("create table t(x)")));
-    const QStringList errorLines = log.lines().mid(before).filter(
+    const QStringList errorLines = log.messages().mid(before).filter(
         QRegularExpression(QStringLiteral("^tst_updatebase\\.cpp \\( \\d+ \\):  .* : "
                                           "\\[ create table t\\(x\\) \\] $")));
     QCOMPARE(errorLines.size(), 1);
@@ -198,13 +177,13 @@ void tst_UpdateBase::failedStatementLogsOneLineAndGoesOn()
 {
     TestWorkDir dir;
     Upgrader upgrader;
-    WarningLog log;
+    MessageCapture log;
     const QString bad = QStringLiteral("create tabel t(x)");
     const int line = __LINE__ + 1;
     QVERIFY(upgrader.EXECUTE(bad));
     QVERIFY(upgrader.EXECUTE(QStringLiteral("create table t(x)")));
-    QCOMPARE(log.lines().size(), 1);
-    QCOMPARE(log.lines().first(),
+    QCOMPARE(log.messages().size(), 1);
+    QCOMPARE(log.messages().first(),
         errorLine("tst_updatebase.cpp", line,
             QStringLiteral("near \"tabel\": syntax error Unable to execute statement"), bad));
     QCOMPARE(column(QStringLiteral("select name from sqlite_master")), QVariantList {"t"});
@@ -234,7 +213,7 @@ void tst_UpdateBase::renameKeepsTriggersAsWritten()
                        "\tdelete from detail where old.id = detail.patientId;\nend")});
     if (!legacyRename)
         exec({QStringLiteral("PRAGMA legacy_alter_table=OFF")});
-    WarningLog log;
+    MessageCapture log;
     QVERIFY(upgrader.EXECUTE(QStringLiteral("begin transaction")));
     QVERIFY(upgrader.renameTable(QStringLiteral("curve"), QStringLiteral("old_curve")));
     QVERIFY(upgrader.EXECUTE(QStringLiteral("create table curve(id integer primary key, "
@@ -246,11 +225,11 @@ void tst_UpdateBase::renameKeepsTriggersAsWritten()
     QVERIFY(upgrader.EXECUTE(QStringLiteral("drop table old_detail")));
     QVERIFY(upgrader.EXECUTE(QStringLiteral("end transaction")));
     if (legacyRename) {
-        QCOMPARE(log.lines(), QStringList());
+        QCOMPARE(log.messages(), QStringList());
     } else {
-        QVERIFY2(log.lines().join('\n').contains(QLatin1String(
+        QVERIFY2(log.messages().join('\n').contains(QLatin1String(
                      "error in trigger on_delete_patient: no such table: main.old_curve")),
-            qPrintable(log.lines().join('\n')));
+            qPrintable(log.messages().join('\n')));
     }
     QCOMPARE(column(QStringLiteral("select sql like '%version integer%' from sqlite_master "
                                    "where name = 'detail'")),
@@ -293,10 +272,10 @@ void tst_UpdateBase::copyTable()
         QStringLiteral("insert into source values(2, 'APTT', null)"),
         QStringLiteral("create table target(id integer primary key, name text, note text, "
                        "added integer)")});
-    WarningLog log;
+    MessageCapture log;
     QVERIFY(
         upgrader.copyTable(QStringLiteral("target"), QStringLiteral("source"), extra, dropColumns));
-    QCOMPARE(log.lines(), QStringList());
+    QCOMPARE(log.messages(), QStringList());
     QStringList rows;
     for (const QVariant &row :
         column(QStringLiteral("select id || '|' || ifnull(name, '') || '|' || ifnull(note, '') "
@@ -375,9 +354,9 @@ void tst_UpdateBase::copyKeepsTextBytes()
                                    "unique, level integer, extra)")
                   : QStringLiteral("create table target(id integer primary key, name text, "
                                    "level integer, extra)")});
-    WarningLog log;
+    MessageCapture log;
     QCOMPARE(upgrader.copyTable(QStringLiteral("target"), QStringLiteral("source")), !copyFails);
-    QCOMPARE(log.lines().size(), copyFails ? 1 : 0);
+    QCOMPARE(log.messages().size(), copyFails ? 1 : 0);
     const QString rows = QStringLiteral(
         "select id || '|' || typeof(name) || '|' || hex(name) || '|' || typeof(level) || '|' || "
         "level || '|' || typeof(extra) || '|' || hex(extra) from %1 where id <= %2 order by id");
@@ -415,15 +394,15 @@ void tst_UpdateBase::copyWritesTheDriversStatement()
         QStringLiteral("INSERT INTO \"target\" (\"id\", \"name\", \"value\") "
                        "VALUES (1, 'it''s', NULL)"));
 
-    WarningLog log;
+    MessageCapture log;
     QVERIFY(!upgrader.copyTable(QStringLiteral("target"), QStringLiteral("source")));
-    QCOMPARE(log.lines().size(), 1);
-    QVERIFY2(log.lines().first().startsWith(QLatin1String("updatebase.cpp ( ")),
-        qPrintable(log.lines().first()));
-    QVERIFY2(log.lines().first().endsWith(QLatin1String(":  table target has no column named "
-                                                        "name Unable to execute statement : [ ")
+    QCOMPARE(log.messages().size(), 1);
+    QVERIFY2(log.messages().first().startsWith(QLatin1String("updatebase.cpp ( ")),
+        qPrintable(log.messages().first()));
+    QVERIFY2(log.messages().first().endsWith(QLatin1String(":  table target has no column named "
+                                                           "name Unable to execute statement : [ ")
                  + expected + QLatin1String(" ] ")),
-        qPrintable(log.lines().first()));
+        qPrintable(log.messages().first()));
 }
 
 void tst_UpdateBase::copyWithMissingSourceSucceeds()
@@ -431,12 +410,12 @@ void tst_UpdateBase::copyWithMissingSourceSucceeds()
     TestWorkDir dir;
     Upgrader upgrader;
     exec({QStringLiteral("create table target(id integer)")});
-    WarningLog log;
+    MessageCapture log;
     QVERIFY(upgrader.copyTable(QStringLiteral("target"), QStringLiteral("nosuch")));
-    QCOMPARE(log.lines().size(), 1);
-    QVERIFY2(log.lines().first().contains(QLatin1String("no such table: nosuch")),
-        qPrintable(log.lines().first()));
-    QVERIFY(log.lines().first().endsWith(QLatin1String(": [ select * from nosuch ] ")));
+    QCOMPARE(log.messages().size(), 1);
+    QVERIFY2(log.messages().first().contains(QLatin1String("no such table: nosuch")),
+        qPrintable(log.messages().first()));
+    QVERIFY(log.messages().first().endsWith(QLatin1String(": [ select * from nosuch ] ")));
 }
 
 // Rows before the failing one stay in the target, also on disk for a
@@ -452,11 +431,11 @@ void tst_UpdateBase::copyStopsAtFirstFailedRow()
             QStringLiteral("insert into source values(3, 'a')"),
             QStringLiteral("insert into source values(4, 'c')"),
             QStringLiteral("create table target(id integer, code text unique)")});
-        WarningLog log;
+        MessageCapture log;
         QVERIFY(!upgrader.copyTable(QStringLiteral("target"), QStringLiteral("source")));
-        QCOMPARE(log.lines().size(), 1);
-        QVERIFY2(log.lines().first().contains(QLatin1String("UNIQUE constraint failed")),
-            qPrintable(log.lines().first()));
+        QCOMPARE(log.messages().size(), 1);
+        QVERIFY2(log.messages().first().contains(QLatin1String("UNIQUE constraint failed")),
+            qPrintable(log.messages().first()));
         // The connection is left without an open transaction.
         QVERIFY(upgrader.EXECUTE(QStringLiteral("create table after(x)")));
     }
@@ -503,11 +482,11 @@ void tst_UpdateBase::copyInsideCallersTransaction()
         QStringLiteral("insert into source values(2, 'a')"),
         copyFails ? QStringLiteral("create table target(id integer, code text unique)")
                   : QStringLiteral("create table target(id integer, code text)")});
-    WarningLog log;
+    MessageCapture log;
     exec({QStringLiteral("begin transaction")});
     QCOMPARE(upgrader.copyTable(QStringLiteral("target"), QStringLiteral("source")), !copyFails);
     exec({end});
-    QCOMPARE(log.lines().size(), copyFails ? 1 : 0);
+    QCOMPARE(log.messages().size(), copyFails ? 1 : 0);
     QCOMPARE(column(QStringLiteral("select id from target order by id")), ids);
 }
 
@@ -523,14 +502,14 @@ void tst_UpdateBase::garbageFile()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(garbage);
     }
-    WarningLog log;
+    MessageCapture log;
     Upgrader upgrader;
     QCOMPARE(upgrader.version(), 0);
     QVERIFY(upgrader.EXECUTE(QStringLiteral("create table t(x)")));
     QVERIFY(upgrader.copyTable(QStringLiteral("t"), QStringLiteral("version")));
-    QVERIFY(!log.lines().isEmpty());
-    QVERIFY2(log.lines().join('\n').contains(QLatin1String("file is not a database")),
-        qPrintable(log.lines().join('\n')));
+    QVERIFY(!log.messages().isEmpty());
+    QVERIFY2(log.messages().join('\n').contains(QLatin1String("file is not a database")),
+        qPrintable(log.messages().join('\n')));
     QFile file(QStringLiteral("test.db"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), garbage);
@@ -564,10 +543,10 @@ void tst_UpdateBase::syslogStep()
         exec({QStringLiteral("create table log(id integer primary key, text text)"),
             QStringLiteral("insert into log(text) values('系统启动')")});
     }
-    WarningLog log;
+    MessageCapture log;
     UpdateSyslog upgrader;
     QVERIFY(upgrader.update());
-    const QStringList lines = log.lines().filter(QStringLiteral("updatesyslog.cpp"));
+    const QStringList lines = log.messages().filter(QStringLiteral("updatesyslog.cpp"));
     QCOMPARE(lines.size(), errorLines);
     if (errorLines == 0)
         QCOMPARE(column(QStringLiteral("select version from version")), QVariantList {1});

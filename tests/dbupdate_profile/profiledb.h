@@ -1,6 +1,8 @@
 #ifndef PROFILEDB_H
 #define PROFILEDB_H
 
+#include "testdatabase.h"
+
 #include <QtCore/qatomic.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qprocess.h>
@@ -21,26 +23,12 @@
 inline bool loadLegacyFile(
     const QString &sqlFile, const QString &dbPath, const QString &extraSql = QString())
 {
-    QFile fixture(QStringLiteral(LEGACY_FIXTURES_DIR "/") + sqlFile);
-    if (!fixture.open(QIODevice::ReadOnly)) {
-        qWarning("cannot read %s", qPrintable(fixture.fileName()));
-        return false;
-    }
-    QProcess shell;
-    shell.start(QStringLiteral(SQLITE3_EXECUTABLE), {QStringLiteral("-bail"), dbPath});
-    if (!shell.waitForStarted())
-        return false;
-    shell.write(fixture.readAll());
-    shell.write("\n");
-    shell.write(extraSql.toUtf8());
-    shell.write("\n");
-    shell.closeWriteChannel();
-    if (!shell.waitForFinished() || shell.exitStatus() != QProcess::NormalExit
-        || shell.exitCode() != 0) {
-        qWarning("sqlite3 failed: %s", shell.readAllStandardError().constData());
-        return false;
-    }
-    return true;
+    QString error;
+    if (loadSql(
+            QStringLiteral(LEGACY_FIXTURES_DIR "/") + sqlFile, dbPath, &error, extraSql.toUtf8()))
+        return true;
+    qWarning("%s", qPrintable(error));
+    return false;
 }
 
 // profile.db as it was at `version`.

@@ -2,6 +2,7 @@
 // by block: what SQLite's schema and rows hold afterwards, and which statements
 // failed.
 
+#include "messagecapture.h"
 #include "profiledb.h"
 #include "testworkdir.h"
 #include "updateprofile.h"
@@ -16,17 +17,6 @@
 
 namespace {
 
-QStringList capturedWarnings;
-QtMessageHandler previousHandler = nullptr;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (type == QtWarningMsg)
-        capturedWarnings.append(text);
-    else
-        previousHandler(type, context, text);
-}
-
 struct RunResult
 {
     bool ok = false;
@@ -37,13 +27,14 @@ struct RunResult
 // program does: construct, update, destroy.
 RunResult runUpgrade()
 {
-    capturedWarnings.clear();
     RunResult result;
+    MessageCapture capture;
     {
         UpdateProfile updater;
         result.ok = updater.update();
     }
-    result.errors = parseErrorLines(capturedWarnings.join(QLatin1Char('\n')));
+    capture.stop();
+    result.errors = parseErrorLines(capture.messages().join(QLatin1Char('\n')));
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
     return result;
 }
@@ -162,7 +153,6 @@ private:
 void tst_UpdateProfile::initTestCase()
 {
     QVERIFY(m_store.isValid());
-    previousHandler = qInstallMessageHandler(captureWarnings);
 }
 
 void tst_UpdateProfile::cleanup()

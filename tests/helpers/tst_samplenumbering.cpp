@@ -3,6 +3,7 @@
 #include "profile.h"
 
 #include "messageboxcatcher.h"
+#include "messagecapture.h"
 #include "testdatabase.h"
 #include "testworkdir.h"
 
@@ -21,14 +22,6 @@ using SampleRows = QList<QPair<QVariant, QString>>; // sampleNo, date
 
 const QString createPatient
     = QStringLiteral("create table patient(id integer primary key, sampleNo text, date text)");
-
-QStringList capturedWarnings;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg)
-        capturedWarnings.append(message);
-}
 
 } // namespace
 
@@ -141,11 +134,11 @@ void tst_SampleNumbering::nextSampleNoWithoutPatientTable()
     QVERIFY2(
         schema.exec(QStringLiteral("drop table patient")), qPrintable(schema.lastError().text()));
 
-    capturedWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
+    MessageCapture capture;
     bool ok = true;
     const int next = ::nextSampleNo(QDate(2026, 3, 1), &ok);
-    qInstallMessageHandler(previous);
+    capture.stop();
+    const QStringList capturedWarnings = capture.messages();
 
     QVERIFY2(schema.exec(createPatient), qPrintable(schema.lastError().text()));
 
@@ -170,11 +163,11 @@ void tst_SampleNumbering::nextSampleNoWhileDatabaseBusy()
     // busy time-out.
     QVERIFY(db.exec(QStringLiteral("begin exclusive")));
 
-    capturedWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
+    MessageCapture capture;
     bool ok = true;
     const int next = ::nextSampleNo(QDate(2026, 3, 1), &ok);
-    qInstallMessageHandler(previous);
+    capture.stop();
+    const QStringList capturedWarnings = capture.messages();
     QVERIFY(db.exec(QStringLiteral("rollback")));
 
     QCOMPARE(next, 1);
@@ -191,13 +184,13 @@ void tst_SampleNumbering::nextSampleNoOffOwningThread()
     Profile::instance();
     int next = 0;
     bool ok = true;
-    capturedWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
+    MessageCapture capture;
     std::unique_ptr<QThread> worker(
         QThread::create([&] { next = ::nextSampleNo(QDate(2026, 3, 1), &ok); }));
     worker->start();
     const bool finished = worker->wait(30000);
-    qInstallMessageHandler(previous);
+    capture.stop();
+    const QStringList capturedWarnings = capture.messages();
 
     QVERIFY(finished);
     QCOMPARE(next, 1);

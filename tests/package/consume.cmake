@@ -11,6 +11,9 @@ endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(f lib/cmake/LabCore/LabCoreConfig.cmake lib/cmake/LabCore/LabCoreConfigVersion.cmake
           include/labcore/core.h include/labcore/labglobal.h include/labcore/profile.h bin/dbupdate
+          include/labcore/analysisresult.h include/labcore/clotcurve.h include/labcore/labenums.h
+          include/labcore/interaction.h include/labcore/numbers.h include/labcore/crc16.h
+          include/labcore/script.h include/labcore/samplenumbering.h
           share/labcore/translations/labcore_en.qm share/labcore/translations/dbupdate_en.qm
           bin/labcurves)
     if(NOT EXISTS ${prefix}/${f})

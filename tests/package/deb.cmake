@@ -56,6 +56,10 @@ foreach(f usr/bin/dbupdate
           usr/lib/libLabCore.so usr/lib/libLabCore.so.1 usr/lib/libLabCore.so.${VERSION}
           usr/include/labcore/core.h usr/include/labcore/profile.h
           usr/include/labcore/analysisresult.h usr/include/labcore/labglobal.h
+          usr/include/labcore/clotcurve.h usr/include/labcore/labenums.h
+          usr/include/labcore/interaction.h usr/include/labcore/numbers.h
+          usr/include/labcore/crc16.h usr/include/labcore/script.h
+          usr/include/labcore/samplenumbering.h
           usr/lib/cmake/LabCore/LabCoreConfig.cmake
           usr/lib/cmake/LabCore/LabCoreConfigVersion.cmake
           usr/lib/cmake/LabCore/LabCoreTargets.cmake

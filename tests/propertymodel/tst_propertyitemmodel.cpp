@@ -631,8 +631,9 @@ void tst_PropertyItemModel::treeViewEditsValueCell()
     QTest::keyClicks(editor, QStringLiteral("12.5"));
     QTest::keyClick(editor, Qt::Key_Return);
 
-    // The delegate commits once the editor has seen the key.
-    QTRY_COMPARE(item->value(), QVariant(QStringLiteral("12.5")));
+    // The delegate answers the key with a queued commit: deliver it.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(item->value(), QVariant(QStringLiteral("12.5")));
     QCOMPARE(item->name(), QStringLiteral("a1"));
     QCOMPARE(tree.journal.entries.first(), QStringLiteral("setValue a1 12.5 notify"));
 }

@@ -1,10 +1,9 @@
 #ifndef RESULTSFIXTURE_H
 #define RESULTSFIXTURE_H
 
+#include "testdatabase.h"
+
 #include <QtCore/qstringlist.h>
-#include <QtSql/qsqldatabase.h>
-#include <QtSql/qsqlerror.h>
-#include <QtSql/qsqlquery.h>
 #include <QtTest/qtest.h>
 
 // Creates the four database files of a working directory before the
@@ -24,17 +23,10 @@ inline void createDatabases(const QStringList &profileStatements = {})
         {QStringLiteral("qc.db"), {QStringLiteral("create table version(version integer)")}},
         {QStringLiteral("syslog.db"), {QStringLiteral("create table version(version integer)")}},
     };
-    const QString connection = QStringLiteral("fixture");
     for (const auto &file : files) {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(file.first);
-            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-            QSqlQuery query(db);
-            for (const QString &statement : file.second)
-                QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
-        }
-        QSqlDatabase::removeDatabase(connection);
+        const TestDatabase db(file.first);
+        for (const QString &statement : file.second)
+            QVERIFY(db.exec(statement));
     }
 }
 

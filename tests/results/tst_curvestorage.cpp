@@ -1,5 +1,5 @@
 #include "analysisresult.h"
-#include "curvecodec.h"
+#include "curvecodec_p.h"
 #include "curvecompare.h"
 #include "profile.h"
 #include "resultsfixture.h"
@@ -9,6 +9,8 @@
 #include <QtCore/qdiriterator.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qstandardpaths.h>
+#include <QtSql/qsqlerror.h>
+#include <QtSql/qsqlquery.h>
 #include <QtTest/qtest.h>
 
 #include <limits>
@@ -478,7 +480,7 @@ void tst_CurveStorage::saveCheckedByPython()
 {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty())
-        QSKIP("python3 is not installed");
+        QFAIL("python3 is not on PATH; scripts/install-deps.sh installs it");
 
     ClotCurve curve;
     curve.setType(ClotCurve::OpticalDensity);

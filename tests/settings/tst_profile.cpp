@@ -8,6 +8,7 @@
 #include <QtCore/qsemaphore.h>
 #include <QtCore/qthread.h>
 #include <QtCore/qtranslator.h>
+#include <QtSql/qsqlquery.h>
 #include <QtTest/qsignalspy.h>
 #include <QtTest/qtest.h>
 
@@ -497,10 +498,13 @@ void tst_Profile::writesFromAnotherThreadAreQueuedInOrder()
     worker->start();
     QVERIFY(worker->wait(30000));
 
-    // Memory has the last state at once; the table once the owning thread ran.
+    // Memory has the last state at once; the table once the owning thread ran
+    // the calls the worker queued, all posted by now: delivering them is
+    // enough, however long the machine takes.
     QCOMPARE(profile.value("K"), QVariant(-1));
     QVERIFY(!db.hasRow("K"));
-    QTRY_COMPARE(db.row("K").first, QVariant(-1));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(db.row("K").first, QVariant(-1));
 
     QVariantList expected;
     for (int i = 1; i <= count; ++i)

@@ -1,7 +1,7 @@
-#ifndef CURVECODEC_H
-#define CURVECODEC_H
+#ifndef CURVECODEC_P_H
+#define CURVECODEC_P_H
 
-#include "analysisresult.h"
+#include "clotcurve.h"
 
 // The stored form of a curve: big-endian, as a data stream with default
 // settings writes a 32-bit integer, a vector length and 64-bit doubles.
@@ -24,4 +24,4 @@ bool decode(
 
 } // namespace CurveCodec
 
-#endif // CURVECODEC_H
+#endif // CURVECODEC_P_H
