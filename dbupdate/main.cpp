@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "databasecheck.h"
+#include "stepprogress.h"
 #include "translations.h"
 #include "updaterunner.h"
 
@@ -46,6 +47,16 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &t
     std::fflush(out);
     if (type == QtFatalMsg)
         std::abort();
+}
+
+QtMessageHandler standardHandler = nullptr;
+
+// Without a log file the messages go to the standard error stream as Qt
+// writes them; a progress line on the same terminal is erased first.
+void screenMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    StepProgress::interrupt();
+    standardHandler(type, context, text);
 }
 
 // The log quotes statements and the rows that failed, so a new log file is
@@ -119,6 +130,8 @@ int main(int argc, char *argv[])
         if (logFile)
             qInstallMessageHandler(messageHandler);
     }
+    if (!logFile)
+        standardHandler = qInstallMessageHandler(screenMessageHandler);
 
     QCoreApplication app(argc, argv);
 

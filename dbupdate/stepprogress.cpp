@@ -12,8 +12,6 @@ namespace {
 
 StepProgress *current = nullptr;
 
-// Between two refreshes of the line.
-constexpr qint64 refreshMs = 250;
 // SQLite's virtual machine instructions between two calls of the handler.
 constexpr int instructionsPerCall = 10000;
 
@@ -32,15 +30,31 @@ StepProgress::StepProgress(const QString &database, const QString &step)
     current = this;
 }
 
+namespace {
+
+// Back to the start of the line, erased: what follows is printed in its
+// place.
+void erase()
+{
+    std::fputs("\r\033[K", stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
 StepProgress::~StepProgress()
 {
     current = m_previous;
-    if (m_shownAt < 0)
+    if (m_shownSeconds >= 0)
+        erase();
+}
+
+void StepProgress::interrupt()
+{
+    if (!current || current->m_shownSeconds < 0)
         return;
-    // Back to the start of the line, erased: what follows is printed in
-    // its place.
-    std::fputs("\r\033[K", stdout);
-    std::fflush(stdout);
+    erase();
+    current->m_shownSeconds = -1;
 }
 
 bool StepProgress::enabled()
@@ -58,9 +72,10 @@ void StepProgress::tick()
 void StepProgress::show()
 {
     const qint64 elapsed = m_timer.elapsed();
-    if (elapsed < thresholdMs || (m_shownAt >= 0 && elapsed - m_shownAt < refreshMs))
+    // The line changes once a second; it is written only then.
+    if (elapsed < thresholdMs || elapsed / 1000 == m_shownSeconds)
         return;
-    m_shownAt = elapsed;
+    m_shownSeconds = elapsed / 1000;
     const QString line = QCoreApplication::translate("StepProgress", "%1: %2, %3 s")
                              .arg(m_database, m_step)
                              .arg(elapsed / 1000);

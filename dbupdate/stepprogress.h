@@ -25,8 +25,11 @@ public:
     StepProgress(const QString &database, const QString &step);
     ~StepProgress();
 
-    // Refreshes the current step's line, at most a few times a second.
+    // Refreshes the current step's line when the seconds it shows change.
     static void tick();
+    // Erases the line before something else is written to the terminal (a
+    // message on the standard error stream); the next tick shows it again.
+    static void interrupt();
     // Has SQLite call tick() while `db` runs statements. Nothing happens
     // unless the standard output is a terminal.
     static void watch(const QSqlDatabase &db);
@@ -44,7 +47,7 @@ private:
     QString m_database;
     QString m_step;
     QElapsedTimer m_timer;
-    qint64 m_shownAt = -1;
+    qint64 m_shownSeconds = -1; // -1: the line is not shown
     StepProgress *m_previous;
 };
 
