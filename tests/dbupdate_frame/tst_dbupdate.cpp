@@ -1221,6 +1221,16 @@ void tst_DbUpdate::check_data()
                "syslog.db: version 0 (current version 1): a run backs it up and upgrades it",
                "Outcome: an upgrade is pending in %1 (exit status 2)",
            };
+    QTest::newRow("data.db held by another program")
+        << "held" << 1
+        << QStringList {
+               "profile.db: version 0 (current version 4): a run backs it up and upgrades it",
+               "data.db: in use by another program (database is locked Unable to execute "
+               "statement): a run stops at it",
+               "qc.db: version 0 (no upgrade): nothing to do",
+               "syslog.db: version 0 (current version 1): a run backs it up and upgrades it",
+               "Outcome: a database cannot be read in %1 (exit status 1)",
+           };
     QTest::newRow("data.db no database, profile.db missing")
         << "unreadable" << 1
         << QStringList {
@@ -1260,20 +1270,39 @@ void tst_DbUpdate::check()
         QVERIFY(writeFile(QStringLiteral("data.db"), QByteArray(4096, 'x')));
     }
     expected.last() = expected.last().arg(QDir::currentPath());
-    const QStringList before = tree(dir.path());
+    // Read before the hold: closing a file releases every lock the process
+    // holds on it.
     QMap<QString, QByteArray> bytes;
-    for (const QString &entry : before) {
+    for (const QString &entry : tree(dir.path())) {
         const QString name = entry.section(QLatin1Char(' '), 0, 0);
         if (QFileInfo(name).isFile())
             bytes.insert(name, readFile(name));
     }
+    // The workstation application in the middle of a write.
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
+    holder.setDatabaseName(QStringLiteral("data.db"));
+    QVERIFY(holder.open());
+    QSqlQuery hold(holder);
+    if (set == QLatin1String("held")) {
+        QVERIFY(hold.exec(QStringLiteral("begin exclusive transaction")));
+        QVERIFY(hold.exec(QStringLiteral("delete from patient")));
+    }
+    const QStringList before = tree(dir.path());
 
     const Run result = run(program, {QStringLiteral("--check")});
+    const QStringList after = tree(dir.path());
+    if (set == QLatin1String("held"))
+        QVERIFY(hold.exec(QStringLiteral("rollback transaction")));
+    hold.finish();
+    holder.close();
+    hold = QSqlQuery();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(result.err, QString());
     QCOMPARE(result.out, expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    QCOMPARE(tree(dir.path()), before);
+    QCOMPARE(after, before);
     for (auto it = bytes.cbegin(); it != bytes.cend(); ++it)
         QVERIFY2(readFile(it.key()) == it.value(), qPrintable(it.key()));
 }
