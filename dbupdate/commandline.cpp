@@ -11,6 +11,8 @@ CommandLine::CommandLine(int argc, char **argv)
         m_option = Help;
     else if (m_first == QLatin1String("--version"))
         m_option = Version;
+    else if (m_first == QLatin1String("--check"))
+        m_option = Check;
 }
 
 int CommandLine::answer() const
@@ -25,7 +27,7 @@ QString CommandLine::logFileHint() const
     if (m_option != NoOption || !m_first.startsWith(QLatin1String("--")))
         return QString();
     return tr("dbupdate: \"%1\" is not an option; it names the log file "
-              "(options: --help, --version)\n")
+              "(options: --help, --version, --check)\n")
         .arg(m_first);
 }
 
@@ -37,6 +39,7 @@ QString CommandLine::versionText()
 QString CommandLine::usage()
 {
     return tr("Usage: dbupdate [LOG-FILE [TRANSLATION...]]\n"
+              "       dbupdate --check [TRANSLATION...]\n"
               "       dbupdate --help | --version\n"
               "\n"
               "Brings the workstation's databases in the current folder to their current\n"
@@ -57,12 +60,24 @@ QString CommandLine::usage()
               "Options, recognised only as the first argument:\n"
               "  --help        show this text; touches nothing\n"
               "  --version     show the version; touches nothing\n"
+              "  --check       show each database's version, its current version and what\n"
+              "                a run would do; opens the databases for reading only and\n"
+              "                creates or changes nothing (no log, lock or backup)\n"
               "Any other first argument, even one that starts with \"--\", names the log file.\n"
               "\n"
               "Exit status:\n"
               "  0  every database was upgraded or was already up to date\n"
               "  1  an upgrade failed or could not start (see the log); the databases\n"
               "     after it were not touched\n"
+              "With --check:\n"
+              "  0  nothing to upgrade\n"
+              "  1  a database cannot be read (or is in use by another program)\n"
+              "  2  an upgrade is pending (a run would upgrade or create a database)\n"
+              "\n"
+              "At the end of a run the standard output shows one line per database (its\n"
+              "versions, the backup written, the number of failed statements), the\n"
+              "outcome and the log file; on a terminal, a step that takes longer than a\n"
+              "second shows its progress.\n"
               "\n"
               "Files in the current folder:\n"
               "  dbupdate.lock  held while the program runs; a second dbupdate started in\n"

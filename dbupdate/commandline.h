@@ -12,14 +12,14 @@ class CommandLine
 {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 public:
-    enum Option { NoOption, Help, Version };
+    enum Option { NoOption, Help, Version, Check };
 
     CommandLine(int argc, char **argv);
 
     Option option() const { return m_option; }
 
-    // Answers an option on the standard output. It opens, creates and
-    // changes nothing. Returns the exit status.
+    // Answers --help or --version on the standard output. It opens, creates
+    // and changes nothing. Returns the exit status.
     int answer() const;
 
     // A first argument that looks like an option but is none is still the log

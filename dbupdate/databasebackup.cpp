@@ -1,6 +1,7 @@
 #include "databasebackup.h"
 
 #include "sqliteconnection.h"
+#include "stepprogress.h"
 #include "testpoint.h"
 #include "updatebase.h"
 
@@ -171,6 +172,7 @@ bool copyPages(const QSqlDatabase &db, int source, int fd, QString *error)
     std::vector<char> buffer(1 << 20);
     for (sqlite3_int64 offset = 0; offset < size;) {
         const int amount = int(qMin<sqlite3_int64>(sqlite3_int64(buffer.size()), size - offset));
+        StepProgress::tick();
         rc = file->pMethods->xRead(file, buffer.data(), amount, offset);
         if (rc != SQLITE_OK) {
             *error = DatabaseBackup::tr("the database cannot be read: %1")

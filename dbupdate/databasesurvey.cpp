@@ -25,7 +25,7 @@ bool isHotJournal(const QString &fileName)
 
 } // namespace
 
-DatabaseSurvey DatabaseSurvey::of(const QString &fileName)
+DatabaseSurvey DatabaseSurvey::of(const QString &fileName, bool readOnly)
 {
     DatabaseSurvey result;
     result.exists = QFileInfo::exists(fileName);
@@ -37,7 +37,9 @@ DatabaseSurvey DatabaseSurvey::of(const QString &fileName)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(fileName);
         // Its turn comes later; here the survey only notes that it is held.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+        db.setConnectOptions(readOnly
+                ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000;QSQLITE_OPEN_READONLY")
+                : QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
         QSqlQuery query(db);
         if (!db.open()) {
             result.error = db.lastError().text();
@@ -50,7 +52,8 @@ DatabaseSurvey DatabaseSurvey::of(const QString &fileName)
         }
         // A journal that is still there was not SQLite's to roll back (the
         // file is held by another program): nothing was interrupted yet.
-        if (result.interruptedWrite && isHotJournal(fileName))
+        result.hotJournal = isHotJournal(fileName);
+        if (result.interruptedWrite && result.hotJournal)
             result.interruptedWrite = false;
     }
     QSqlDatabase::removeDatabase(connection);

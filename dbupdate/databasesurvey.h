@@ -14,10 +14,16 @@ struct DatabaseSurvey
     // a run (or another program) was interrupted while changing it, and
     // SQLite rolled that change back when the file was opened.
     bool interruptedWrite = false;
+    // The journal of such a write still lies beside the file, left for the
+    // next writer to roll back.
+    bool hotJournal = false;
     QString error;
     int version = 0;
 
-    static DatabaseSurvey of(const QString &fileName);
+    // Reading only (`readOnly`): the survey then writes nothing, not even
+    // the roll-back of an interrupted write (its journal stays, and the
+    // file reads as not readable).
+    static DatabaseSurvey of(const QString &fileName, bool readOnly = false);
 };
 
 #endif // DATABASESURVEY_H

@@ -4,19 +4,20 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>dbupdate: &quot;%1&quot; is not an option; it names the log file (options: --help, --version)
-</source>
-        <translation>dbupdate: &quot;%1&quot; is not an option; it names the log file (options: --help, --version)
-</translation>
-    </message>
-    <message>
         <source>dbupdate (LabCore) %1
 </source>
         <translation>dbupdate (LabCore) %1
 </translation>
     </message>
     <message>
+        <source>dbupdate: &quot;%1&quot; is not an option; it names the log file (options: --help, --version, --check)
+</source>
+        <translation>dbupdate: &quot;%1&quot; is not an option; it names the log file (options: --help, --version, --check)
+</translation>
+    </message>
+    <message>
         <source>Usage: dbupdate [LOG-FILE [TRANSLATION...]]
+       dbupdate --check [TRANSLATION...]
        dbupdate --help | --version
 
 Brings the workstation&apos;s databases in the current folder to their current
@@ -37,12 +38,24 @@ Arguments:
 Options, recognised only as the first argument:
   --help        show this text; touches nothing
   --version     show the version; touches nothing
+  --check       show each database&apos;s version, its current version and what
+                a run would do; opens the databases for reading only and
+                creates or changes nothing (no log, lock or backup)
 Any other first argument, even one that starts with &quot;--&quot;, names the log file.
 
 Exit status:
   0  every database was upgraded or was already up to date
   1  an upgrade failed or could not start (see the log); the databases
      after it were not touched
+With --check:
+  0  nothing to upgrade
+  1  a database cannot be read (or is in use by another program)
+  2  an upgrade is pending (a run would upgrade or create a database)
+
+At the end of a run the standard output shows one line per database (its
+versions, the backup written, the number of failed statements), the
+outcome and the log file; on a terminal, a step that takes longer than a
+second shows its progress.
 
 Files in the current folder:
   dbupdate.lock  held while the program runs; a second dbupdate started in
@@ -55,6 +68,7 @@ Files in the current folder:
                  a missing database is created
 </source>
         <translation>Usage: dbupdate [LOG-FILE [TRANSLATION...]]
+       dbupdate --check [TRANSLATION...]
        dbupdate --help | --version
 
 Brings the workstation&apos;s databases in the current folder to their current
@@ -75,12 +89,24 @@ Arguments:
 Options, recognised only as the first argument:
   --help        show this text; touches nothing
   --version     show the version; touches nothing
+  --check       show each database&apos;s version, its current version and what
+                a run would do; opens the databases for reading only and
+                creates or changes nothing (no log, lock or backup)
 Any other first argument, even one that starts with &quot;--&quot;, names the log file.
 
 Exit status:
   0  every database was upgraded or was already up to date
   1  an upgrade failed or could not start (see the log); the databases
      after it were not touched
+With --check:
+  0  nothing to upgrade
+  1  a database cannot be read (or is in use by another program)
+  2  an upgrade is pending (a run would upgrade or create a database)
+
+At the end of a run the standard output shows one line per database (its
+versions, the backup written, the number of failed statements), the
+outcome and the log file; on a terminal, a step that takes longer than a
+second shows its progress.
 
 Files in the current folder:
   dbupdate.lock  held while the program runs; a second dbupdate started in
@@ -92,6 +118,143 @@ Files in the current folder:
   profile.db, data.db, qc.db, syslog.db
                  a missing database is created
 </translation>
+    </message>
+</context>
+<context>
+    <name>DatabaseCheck</name>
+    <message>
+        <source>current version %1</source>
+        <translation>current version %1</translation>
+    </message>
+    <message>
+        <source>no upgrade</source>
+        <translation>no upgrade</translation>
+    </message>
+    <message>
+        <source>%1: missing (%2): a run creates it</source>
+        <translation>%1: missing (%2): a run creates it</translation>
+    </message>
+    <message>
+        <source>%1: a write to it was interrupted (%2): a run rolls that write back, then upgrades it as needed</source>
+        <translation>%1: a write to it was interrupted (%2): a run rolls that write back, then upgrades it as needed</translation>
+    </message>
+    <message>
+        <source>%1: in use by another program (%2): a run stops at it</source>
+        <translation>%1: in use by another program (%2): a run stops at it</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read as a database (%2): a run stops at it</source>
+        <translation>%1: cannot be read as a database (%2): a run stops at it</translation>
+    </message>
+    <message>
+        <source>%1: version %2 (%3): a run backs it up and upgrades it</source>
+        <translation>%1: version %2 (%3): a run backs it up and upgrades it</translation>
+    </message>
+    <message>
+        <source>%1: version %2 (%3): nothing to do</source>
+        <translation>%1: version %2 (%3): nothing to do</translation>
+    </message>
+    <message>
+        <source>%1: version %2 (%3): up to date</source>
+        <translation>%1: version %2 (%3): up to date</translation>
+    </message>
+    <message>
+        <source>nothing to upgrade</source>
+        <translation>nothing to upgrade</translation>
+    </message>
+    <message>
+        <source>an upgrade is pending</source>
+        <translation>an upgrade is pending</translation>
+    </message>
+    <message>
+        <source>a database cannot be read</source>
+        <translation>a database cannot be read</translation>
+    </message>
+    <message>
+        <source>Outcome: %1 in %2 (exit status %3)</source>
+        <translation>Outcome: %1 in %2 (exit status %3)</translation>
+    </message>
+</context>
+<context>
+    <name>RunSummary</name>
+    <message>
+        <source>missing, not created</source>
+        <translation>missing, not created</translation>
+    </message>
+    <message>
+        <source>version %1, not upgraded</source>
+        <translation>version %1, not upgraded</translation>
+    </message>
+    <message>
+        <source>not upgraded</source>
+        <translation>not upgraded</translation>
+    </message>
+    <message>
+        <source>version %1, not upgraded (its upgrade was undone)</source>
+        <translation>version %1, not upgraded (its upgrade was undone)</translation>
+    </message>
+    <message>
+        <source>missing, not created (its creation was undone)</source>
+        <translation>missing, not created (its creation was undone)</translation>
+    </message>
+    <message>
+        <source>missing, created at version %1</source>
+        <translation>missing, created at version %1</translation>
+    </message>
+    <message>
+        <source>missing, created empty</source>
+        <translation>missing, created empty</translation>
+    </message>
+    <message>
+        <source>version %1 -&gt; %2</source>
+        <translation>version %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source> (below version %1)</source>
+        <translation> (below version %1)</translation>
+    </message>
+    <message>
+        <source>version %1, nothing to upgrade</source>
+        <translation>version %1, nothing to upgrade</translation>
+    </message>
+    <message>
+        <source>version %1, up to date</source>
+        <translation>version %1, up to date</translation>
+    </message>
+    <message>
+        <source>version %1, not upgraded to version %2</source>
+        <translation>version %1, not upgraded to version %2</translation>
+    </message>
+    <message>
+        <source>, backup %1</source>
+        <translation>, backup %1</translation>
+    </message>
+    <message>
+        <source>, failed statements: %1</source>
+        <translation>, failed statements: %1</translation>
+    </message>
+    <message>
+        <source>dbupdate finished, every database is at its current version</source>
+        <translation>dbupdate finished, every database is at its current version</translation>
+    </message>
+    <message>
+        <source>Outcome: %1 (exit status %2)</source>
+        <translation>Outcome: %1 (exit status %2)</translation>
+    </message>
+    <message>
+        <source>Log: none, the messages went to the standard error stream</source>
+        <translation>Log: none, the messages went to the standard error stream</translation>
+    </message>
+    <message>
+        <source>Log: %1</source>
+        <translation>Log: %1</translation>
+    </message>
+</context>
+<context>
+    <name>StepProgress</name>
+    <message>
+        <source>%1: %2, %3 s</source>
+        <translation>%1: %2, %3 s</translation>
     </message>
 </context>
 <context>
@@ -318,6 +481,14 @@ Files in the current folder:
     <message>
         <source>%1: in use by another program (%2)</source>
         <translation>%1: in use by another program (%2)</translation>
+    </message>
+    <message>
+        <source>writing its backup</source>
+        <translation>writing its backup</translation>
+    </message>
+    <message>
+        <source>upgrading</source>
+        <translation>upgrading</translation>
     </message>
 </context>
 <context>

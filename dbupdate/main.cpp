@@ -1,4 +1,6 @@
 #include "commandline.h"
+#include "databasecheck.h"
+#include "stepprogress.h"
 #include "translations.h"
 #include "updaterunner.h"
 
@@ -47,6 +49,16 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &t
         std::abort();
 }
 
+QtMessageHandler standardHandler = nullptr;
+
+// Without a log file the messages go to the standard error stream as Qt
+// writes them; a progress line on the same terminal is erased first.
+void screenMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    StepProgress::interrupt();
+    standardHandler(type, context, text);
+}
+
 // The log quotes statements and the rows that failed, so a new log file is
 // readable by its owner only, never by more than the databases it comes from.
 FILE *openLogFile(const char *name)
@@ -73,14 +85,44 @@ bool loadTranslator(QTranslator *translator, const QStringList &dirs, const QStr
     return false;
 }
 
+// Every argument from `first` on names a translation. Before `warnFrom` a
+// name found nowhere is passed over in silence.
+void loadTranslations(QCoreApplication *app, int argc, char **argv, int first, int warnFrom)
+{
+    const QStringList dirs = translationDirectories();
+    for (int i = first; i < argc; ++i) {
+        auto translator = std::make_unique<QTranslator>(app);
+        const QString name = QString::fromLocal8Bit(argv[i]);
+        if (loadTranslator(translator.get(), dirs, name))
+            QCoreApplication::installTranslator(translator.release());
+        else if (i >= warnFrom)
+            warnTranslationNotFound(name, dirs);
+    }
+}
+
+// The screen's text goes to the standard output directly, never through the
+// message handler: the log's lines stay as they are.
+void printScreen(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     // --help and --version answer before anything is opened or created.
     const CommandLine commandLine(argc, argv);
-    if (commandLine.option() != CommandLine::NoOption)
+    if (commandLine.option() == CommandLine::Help || commandLine.option() == CommandLine::Version)
         return commandLine.answer();
+    // --check reads the databases and writes nothing; its texts may be
+    // translated by the arguments after it.
+    if (commandLine.option() == CommandLine::Check) {
+        QCoreApplication app(argc, argv);
+        loadTranslations(&app, argc, argv, 2, 2);
+        return DatabaseCheck::run();
+    }
     std::fputs(commandLine.logFileHint().toLocal8Bit().constData(), stderr);
 
     if (argc > 1) {
@@ -88,27 +130,24 @@ int main(int argc, char *argv[])
         if (logFile)
             qInstallMessageHandler(messageHandler);
     }
+    if (!logFile)
+        standardHandler = qInstallMessageHandler(screenMessageHandler);
 
     QCoreApplication app(argc, argv);
 
-    const QStringList dirs = translationDirectories();
-    for (int i = 1; i < argc; ++i) {
-        auto translator = std::make_unique<QTranslator>(&app);
-        const QString name = QString::fromLocal8Bit(argv[i]);
-        if (loadTranslator(translator.get(), dirs, name))
-            QCoreApplication::installTranslator(translator.release());
-        else if (i > 1) // the first argument is the log file, tried on the off chance
-            warnTranslationNotFound(name, dirs);
-    }
+    // The first argument is the log file, tried as a translation on the off
+    // chance.
+    loadTranslations(&app, argc, argv, 1, 2);
 
+    UpdateRunner runner;
+    const int status = runner.run() != 0 ? 1 : 0;
+    const QString logName = logFile ? QString::fromLocal8Bit(argv[1]) : QString();
     // On failure the log file is left to the process's end to flush and close.
-    if (UpdateRunner().run() != 0)
-        return 1;
-
-    if (logFile) {
+    if (status == 0 && logFile) {
         FILE *file = logFile;
         logFile = nullptr;
         std::fclose(file);
     }
-    return 0;
+    printScreen(runner.summary().text(status, logName));
+    return status;
 }

@@ -83,7 +83,7 @@ void RunReport::backedUp(const Upgrade &upgrade, int version, const QString &pat
               .arg(QDir::current().relativeFilePath(path)));
 }
 
-void RunReport::stopped(qsizetype firstSkipped, const QString &reason)
+QString RunReport::stopped(qsizetype firstSkipped, const QString &reason)
 {
     const QList<Upgrade> &upgrades = Upgrade::all();
     QStringList skipped;
@@ -93,9 +93,10 @@ void RunReport::stopped(qsizetype firstSkipped, const QString &reason)
     if (!skipped.isEmpty())
         line += tr("; not upgraded: %1").arg(skipped.join(QLatin1String(", ")));
     warning(line);
+    return line;
 }
 
-void RunReport::finished(const QList<int> &before, const QList<int> &after)
+QString RunReport::finished(const QList<int> &before, const QList<int> &after)
 {
     const QList<Upgrade> &upgrades = Upgrade::all();
     QStringList versions;
@@ -112,9 +113,12 @@ void RunReport::finished(const QList<int> &before, const QList<int> &after)
                               .arg(upgrades.at(i).targetVersion));
     }
     if (!behind.isEmpty()) {
-        warning(tr("dbupdate finished, but %1; see the statements that failed above")
-                    .arg(behind.join(QLatin1String(", "))));
-    } else {
-        debug(tr("dbupdate finished: %1").arg(versions.join(QLatin1String(", "))));
+        const QString line = tr("dbupdate finished, but %1; see the statements that failed above")
+                                 .arg(behind.join(QLatin1String(", ")));
+        warning(line);
+        return line;
     }
+    const QString line = tr("dbupdate finished: %1").arg(versions.join(QLatin1String(", ")));
+    debug(line);
+    return line;
 }

@@ -23,8 +23,9 @@ public:
     static void backedUp(const Upgrade &upgrade, int version, const QString &path);
     // The run ends before the upgrade at `firstSkipped` (an index into
     // Upgrade::all()); it and the ones after it are not upgraded.
-    static void stopped(qsizetype firstSkipped, const QString &reason);
-    static void finished(const QList<int> &before, const QList<int> &after);
+    // stopped() and finished() return the line they logged.
+    static QString stopped(qsizetype firstSkipped, const QString &reason);
+    static QString finished(const QList<int> &before, const QList<int> &after);
 };
 
 #endif // RUNREPORT_H

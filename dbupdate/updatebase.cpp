@@ -166,7 +166,6 @@ QString InsertStatements::literal(const QVariant &value) const
 
 UpdateBase::UpdateBase(const QString &fileName, QObject *parent) : QObject(parent)
 {
-    // Replaces the connection of the upgrader that ran before.
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(fileName);
     if (!db.open()) {
@@ -428,8 +427,18 @@ int UpdateBase::readVersion(const QSqlDatabase &db)
     return ok ? value : 0;
 }
 
+namespace {
+int failedStatementCount = 0;
+} // namespace
+
+int UpdateBase::failedStatements()
+{
+    return failedStatementCount;
+}
+
 void UpdateBase::reportQueryError(const QSqlQuery &query, const char *file, int line)
 {
+    ++failedStatementCount;
     // Eight items, each followed by one space.
     const QStringList items = {
         QString::fromUtf8(file),

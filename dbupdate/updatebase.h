@@ -18,9 +18,9 @@ QT_END_NAMESPACE
 #define EXECUTE(sql) execute((sql), UPDATE_SOURCE_FILE, __LINE__)
 
 // Base of the four upgraders. The constructor registers the database under the
-// default connection name (replacing the previous upgrader's connection), opens
-// it and reads its version; every statement of a step then runs on that
-// connection. A failed statement is logged and never ends a step by itself.
+// default connection name, opens it and reads its version (the runner removes
+// that connection once the upgrader and every handle on it are gone); every statement of a step
+// then runs on that connection. A failed statement is logged and never ends a step by itself.
 class UpdateBase : public QObject
 {
     Q_OBJECT
@@ -38,6 +38,9 @@ public:
         const QSqlRecord &extra = QSqlRecord(), const QStringList &dropColumns = QStringList());
 
     static void reportQueryError(const QSqlQuery &query, const char *file, int line);
+    // How many failed statements reportQueryError() has logged in this
+    // process.
+    static int failedStatements();
     // The version `db` records: the largest value of its version table, 0 when
     // the table is missing, empty or holds no number. Logs nothing.
     static int readVersion(const QSqlDatabase &db);

@@ -5,10 +5,12 @@
 #include "runlock.h"
 #include "runreport.h"
 #include "sqliteconnection.h"
+#include "stepprogress.h"
 #include "testpoint.h"
 #include "updatebase.h"
 #include "upgrade.h"
 
+#include <QtCore/qdir.h>
 #include <QtSql/qsqldatabase.h>
 #include <QtSql/qsqlerror.h>
 
@@ -20,9 +22,11 @@ UpdateRunner::~UpdateRunner() = default;
 
 int UpdateRunner::run()
 {
+    m_summary = RunSummary();
     RunLock lock;
     if (!lock.acquire()) {
-        qWarning("%s", qUtf8Printable(lock.failure()));
+        m_summary.outcome = lock.failure();
+        qWarning("%s", qUtf8Printable(m_summary.outcome));
         return 1;
     }
     testPoint("locked");
@@ -37,30 +41,43 @@ int UpdateRunner::run()
     for (const Upgrade &upgrade : upgrades) {
         surveys.append(DatabaseSurvey::of(upgrade.name()));
         RunReport::plan(upgrade, surveys.last());
+        DatabaseOutcome outcome;
+        outcome.existed = surveys.last().exists;
+        outcome.readable = surveys.last().readable;
+        outcome.versionBefore = surveys.last().version;
+        m_summary.databases.append(outcome);
     }
 
-    QList<int> before;
-    QList<int> after;
     for (qsizetype i = 0; i < upgrades.size(); ++i) {
-        before.append(0);
-        after.append(0);
-        if (!upgrade(i, surveys.at(i), &before.last(), &after.last()))
+        const int failedBefore = UpdateBase::failedStatements();
+        const bool upgraded = upgrade(i, surveys.at(i), &m_summary.databases[i]);
+        m_summary.databases[i].failedStatements = UpdateBase::failedStatements() - failedBefore;
+        // The upgrader and its backup are gone with their handles, so the
+        // connection goes without a word, and the next upgrader registers
+        // the default connection afresh instead of replacing this one.
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+        if (!upgraded)
             return 1;
     }
-    RunReport::finished(before, after);
+    QList<int> before;
+    QList<int> after;
+    for (const DatabaseOutcome &outcome : std::as_const(m_summary.databases)) {
+        before.append(outcome.versionBefore);
+        after.append(outcome.versionAfter);
+    }
+    m_summary.outcome = RunReport::finished(before, after);
     return 0;
 }
 
 // One database, all or nothing: what the step did is committed once at its
 // end (also when the step itself reports a failure, as a step always has),
 // and undone as a whole when its transaction cannot go on.
-bool UpdateRunner::upgrade(
-    qsizetype index, const DatabaseSurvey &before, int *versionBefore, int *versionAfter)
+bool UpdateRunner::upgrade(qsizetype index, const DatabaseSurvey &before, DatabaseOutcome *outcome)
 {
     const Upgrade &upgrade = Upgrade::all().at(index);
     const QString name = upgrade.name();
     if (before.exists && !before.readable && !before.busy) {
-        RunReport::stopped(
+        m_summary.outcome = RunReport::stopped(
             index, tr("%1 cannot be read as a database (%2)").arg(name, before.error));
         return false;
     }
@@ -69,7 +86,7 @@ bool UpdateRunner::upgrade(
     const QSqlError refused = upgrader->begin();
     if (refused.isValid()) {
         const QString reason = refused.text();
-        RunReport::stopped(index,
+        m_summary.outcome = RunReport::stopped(index,
             SqliteConnection::isBusy(refused)
                 ? tr("%1 is in use by another program (%2)").arg(name, reason)
                 : SqliteConnection::isReadOnly(refused)
@@ -77,39 +94,48 @@ bool UpdateRunner::upgrade(
                 : tr("%1 cannot be opened for the upgrade (%2)").arg(name, reason));
         return false;
     }
-    *versionBefore = upgrader->version();
+    outcome->reached = true;
+    outcome->readable = true;
+    outcome->versionBefore = upgrader->version();
+    StepProgress::watch(QSqlDatabase::database());
     std::unique_ptr<DatabaseBackup> backup;
     if (before.exists && upgrader->version() < upgrade.targetVersion) {
         backup
             = std::make_unique<DatabaseBackup>(QSqlDatabase::database(), name, upgrader->version());
+        const StepProgress progress(name, tr("writing its backup"));
         if (!backup->write()) {
             upgrader->rollBack();
-            RunReport::stopped(index, tr("%1 cannot be backed up (%2)").arg(name, backup->error()));
+            m_summary.outcome = RunReport::stopped(
+                index, tr("%1 cannot be backed up (%2)").arg(name, backup->error()));
             return false;
         }
     }
 
+    StepProgress progress(name, tr("upgrading"));
     const bool updated = upgrader->update();
     // A stopped step is undone and needs no backup.
     if (backup && !upgrader->stopped()) {
         if (!backup->keep()) {
             upgrader->rollBack();
-            RunReport::stopped(index, tr("%1 cannot be backed up (%2)").arg(name, backup->error()));
+            m_summary.outcome = RunReport::stopped(
+                index, tr("%1 cannot be backed up (%2)").arg(name, backup->error()));
             return false;
         }
         RunReport::backedUp(upgrade, upgrader->version(), backup->path());
+        outcome->backup = QDir::current().relativeFilePath(backup->path());
     }
     QString error;
     if (!upgrader->commit(&error)) {
-        RunReport::stopped(index,
+        m_summary.outcome = RunReport::stopped(index,
             tr("the upgrade of %1 was undone, nothing of it was kept (%2)").arg(name, error));
         return false;
     }
     testPoint("committed");
+    outcome->kept = true;
+    outcome->versionAfter = UpdateBase::readVersion(QSqlDatabase::database());
     if (!updated) {
-        RunReport::stopped(index + 1, tr("the upgrade of %1 failed").arg(name));
+        m_summary.outcome = RunReport::stopped(index + 1, tr("the upgrade of %1 failed").arg(name));
         return false;
     }
-    *versionAfter = UpdateBase::readVersion(QSqlDatabase::database());
     return true;
 }

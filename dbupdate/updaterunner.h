@@ -1,10 +1,11 @@
 #ifndef UPDATERUNNER_H
 #define UPDATERUNNER_H
 
+#include "runsummary.h"
+
 #include <QtCore/qobject.h>
 
 struct DatabaseSurvey;
-struct Upgrade;
 
 // Runs the four upgrades in their order (profile.db, data.db, qc.db,
 // syslog.db) under the run's lock. Each database is upgraded all or nothing:
@@ -20,11 +21,14 @@ public:
 
     // The program's exit status: 0 when every upgrade succeeded, otherwise 1.
     int run();
+    // What the last run() did, for the screen.
+    const RunSummary &summary() const { return m_summary; }
 
 private:
     Q_DISABLE_COPY(UpdateRunner)
-    bool upgrade(
-        qsizetype index, const DatabaseSurvey &before, int *versionBefore, int *versionAfter);
+    bool upgrade(qsizetype index, const DatabaseSurvey &before, DatabaseOutcome *outcome);
+
+    RunSummary m_summary;
 };
 
 #endif // UPDATERUNNER_H

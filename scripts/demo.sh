@@ -28,36 +28,23 @@ for db in "${databases[@]}"; do
     fi
 done
 
-# The version a database records: the largest value of its version table.
-version() {
-    local file=demo/$1.db
-    if [[ ! -f $file ]]; then
-        echo "missing"
-    else
-        local v
-        v=$(sqlite3 "$file" "select version from version order by version desc limit 1" 2>/dev/null) || v=
-        echo "${v:-0}"
-    fi
+# The installed program, in the demo's working directory, with its English
+# texts: the translation is found by name where it is installed.
+dbupdate() {
+    (cd demo && ../_install/bin/dbupdate "$@")
 }
 
-declare -A before
-for db in "${databases[@]}"; do
-    before[$db]=$(version "$db")
-done
-
-status=0
-# The English translation by name: dbupdate finds it where it is installed.
-(cd demo && ../_install/bin/dbupdate update.log dbupdate_en) ||
-    status=$?
+echo
+echo "== dbupdate --check dbupdate_en   (what a run would do; changes nothing)"
+check=0
+dbupdate --check dbupdate_en || check=$?
 
 echo
-echo "dbupdate in $PWD/demo"
-for db in "${databases[@]}"; do
-    printf '  %-10s version %-8s -> %s\n' "$db.db" "${before[$db]}" "$(version "$db")"
-done
-echo "  exit status: $status"
-echo "  log: $(wc -l <demo/update.log) lines in $PWD/demo/update.log"
-if [[ -d demo/backup ]]; then
-    echo "  backups of the old versions: $(ls demo/backup | tr '\n' ' ')(in $PWD/demo/backup)"
-fi
+echo "== dbupdate update.log dbupdate_en   (in $PWD/demo)"
+status=0
+dbupdate update.log dbupdate_en || status=$?
+
+echo
+echo "exit status $status (--check before the run: $check);" \
+    "log: $(wc -l <demo/update.log) lines, $(grep -c '^Warning:' demo/update.log || true) warnings"
 exit "$status"

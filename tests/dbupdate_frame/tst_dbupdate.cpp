@@ -8,6 +8,11 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -122,6 +127,98 @@ QString installProgram(const QString &prefix)
     return bin;
 }
 
+// Copies data.db and its journal into `folder` in the middle of a write
+// whose changed pages already reached the file: the copy is what a crash at
+// that moment leaves, a database with a hot journal beside it.
+bool interruptWrite(const QString &folder)
+{
+    bool ok = false;
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
+        writer.setDatabaseName(QStringLiteral("data.db"));
+        QSqlQuery query(writer);
+        // A cache of a few pages spills changed pages into the file before
+        // the commit, once their originals are safe in the journal.
+        ok = writer.open() && query.exec(QStringLiteral("pragma cache_size = 2"))
+            && query.exec(QStringLiteral("begin transaction"))
+            && query.exec(QStringLiteral("update result set unit = unit || ' (changed)'"))
+            && query.exec(QStringLiteral("delete from patient"));
+        for (const char *name : {"data.db", "data.db-journal"})
+            ok = ok
+                && QFile::copy(
+                    QLatin1String(name), folder + QLatin1Char('/') + QLatin1String(name));
+        query.exec(QStringLiteral("rollback transaction"));
+        query.finish();
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    return ok;
+}
+
+// A data.db whose lookup table has a column the rebuilt table lacks: its
+// upgrade fails after profile.db's succeeded.
+bool breakDataUpgrade()
+{
+    return withDatabase(QStringLiteral("data.db"), [](QSqlDatabase db) {
+        QSqlQuery query(db);
+        return query.exec(QStringLiteral("alter table department add column phone text"))
+            && query.exec(QStringLiteral("insert into department(abbr, name, phone) "
+                                         "values('ICU', '重症监护室', '8001')"));
+    });
+}
+
+// The pattern of a summary line: `text` with "BACKUP(name, version)" standing
+// for the backup the run wrote.
+QRegularExpression summaryLine(const QString &text)
+{
+    static const QRegularExpression backup(QStringLiteral("BACKUP\\((\\w+), (\\d+)\\)"));
+    QString pattern;
+    qsizetype from = 0;
+    for (auto it = backup.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        pattern += QRegularExpression::escape(text.mid(from, match.capturedStart() - from));
+        pattern += QStringLiteral("backup/%1-v%2-\\d{8}-\\d{6}(-\\d+)?\\.db")
+                       .arg(match.captured(1), match.captured(2));
+        from = match.capturedEnd();
+    }
+    pattern += QRegularExpression::escape(text.mid(from));
+    return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
+}
+
+// Compares the screen's lines with the expected ones, and checks that each
+// backup the screen names is there.
+bool matchesSummary(const QString &out, const QStringList &expected, QString *why)
+{
+    QStringList lines = out.split(QLatin1Char('\n'));
+    if (lines.isEmpty() || !lines.last().isEmpty()) {
+        *why = QStringLiteral("no final line break:\n") + out;
+        return false;
+    }
+    lines.removeLast();
+    if (lines.size() != expected.size()) {
+        *why = QStringLiteral("%1 lines instead of %2:\n%3")
+                   .arg(lines.size())
+                   .arg(expected.size())
+                   .arg(out);
+        return false;
+    }
+    static const QRegularExpression backupPath(QStringLiteral("backup (backup/[^,]+\\.db),"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!summaryLine(expected.at(i)).match(lines.at(i)).hasMatch()) {
+            *why = QStringLiteral("line %1 is\n  %2\ninstead of\n  %3")
+                       .arg(i + 1)
+                       .arg(lines.at(i), expected.at(i));
+            return false;
+        }
+        const QRegularExpressionMatch backup = backupPath.match(lines.at(i));
+        if (backup.hasMatch() && !QFileInfo::exists(backup.captured(1))) {
+            *why = backup.captured(1) + QLatin1String(" is missing");
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class tst_DbUpdate : public QObject
@@ -159,6 +256,13 @@ private slots:
     void interruptedWriteIsReportedAndCompleted();
     void abandonedLockIsReportedAndTakenOver();
     void messageTypes();
+    void screenSummary_data();
+    void screenSummary();
+    void progress_data();
+    void progress();
+    void check_data();
+    void check();
+    void cleanRunLogsNoWarning();
 };
 
 void tst_DbUpdate::initTestCase()
@@ -176,6 +280,9 @@ void tst_DbUpdate::options_data()
     const QStringList usage = {"Usage: dbupdate [LOG-FILE [TRANSLATION...]]",
         "  --help        show this text; touches nothing",
         "  --version     show the version; touches nothing",
+        "       dbupdate --check [TRANSLATION...]",
+        "  --check       show each database's version, its current version and what",
+        "  2  an upgrade is pending (a run would upgrade or create a database)",
         "Exit status:", "  0  every database was upgraded or was already up to date",
         "  1  an upgrade failed or could not start (see the log); the databases",
         "  dbupdate.lock  held while the program runs; a second dbupdate started in",
@@ -223,7 +330,7 @@ void tst_DbUpdate::optionLikeArguments_data()
     QTest::addColumn<QString>("logWarning"); // a line the log starts with, if any
 
     const QString hint = QStringLiteral("dbupdate: \"%1\" is not an option; it names the log "
-                                        "file (options: --help, --version)\n");
+                                        "file (options: --help, --version, --check)\n");
     QTest::newRow("--check2") << QStringList {"--check2"} << hint.arg("--check2") << QString();
     QTest::newRow("--Help") << QStringList {"--Help"} << hint.arg("--Help") << QString();
     QTest::newRow("--version2") << QStringList {"--version2"} << hint.arg("--version2")
@@ -243,7 +350,10 @@ void tst_DbUpdate::optionLikeArguments()
     SET_UP_LEGACY();
     const Run result = run(program, arguments);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, QString());
+    QVERIFY2(
+        result.out.endsWith(
+            QStringLiteral("Log: %1\n").arg(QDir::current().absoluteFilePath(arguments.first()))),
+        qPrintable(result.out));
     QCOMPARE(result.err, hint);
     QCOMPARE(version(QStringLiteral("profile.db")), 4);
     QCOMPARE(version(QStringLiteral("syslog.db")), 1);
@@ -788,25 +898,7 @@ void tst_DbUpdate::interruptedWriteIsReportedAndCompleted()
     SET_UP_LEGACY();
     const QByteArray pristine = readFile(QStringLiteral("data.db"));
     QVERIFY(QDir().mkdir(QStringLiteral("crash")));
-    {
-        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
-        writer.setDatabaseName(QStringLiteral("data.db"));
-        QVERIFY(writer.open());
-        QSqlQuery query(writer);
-        // A cache of a few pages spills changed pages into the file before
-        // the commit, once their originals are safe in the journal.
-        QVERIFY(query.exec(QStringLiteral("pragma cache_size = 2")));
-        QVERIFY(query.exec(QStringLiteral("begin transaction")));
-        QVERIFY(query.exec(QStringLiteral("update result set unit = unit || ' (changed)'")));
-        QVERIFY(query.exec(QStringLiteral("delete from patient")));
-        for (const char *name : {"data.db", "data.db-journal"})
-            QVERIFY(
-                QFile::copy(QLatin1String(name), QStringLiteral("crash/") + QLatin1String(name)));
-        QVERIFY(query.exec(QStringLiteral("rollback transaction")));
-        query.finish();
-        writer.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    QVERIFY(interruptWrite(QStringLiteral("crash")));
     for (const char *name : {"profile.db", "qc.db", "syslog.db"})
         QVERIFY(QFile::copy(QLatin1String(name), QStringLiteral("crash/") + QLatin1String(name)));
     QVERIFY(QDir::setCurrent(QStringLiteral("crash")));
@@ -889,6 +981,352 @@ void tst_DbUpdate::messageTypes()
         (QStringList {"Debug: a debug message", "Warning: a warning message",
             "Critical: a critical message", "Fatal: a fatal message"}));
     QCOMPARE(QDir().entryList(QDir::Files), (QStringList {"dbupdate.lock", "update.log"}));
+}
+
+// The end of a run on the standard output: a line per database, the outcome
+// and where the log is; never progress when the output is no terminal, and
+// none of it in the log.
+void tst_DbUpdate::screenSummary_data()
+{
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<bool>("logFile");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString log = QStringLiteral("Log: %1/update.log");
+    QTest::newRow("version 0") << "v0" << true << 0
+                               << QStringList {
+                                      "profile.db: version 0 -> 4, backup BACKUP(profile, 0), "
+                                      "failed statements: 0",
+                                      "data.db: version 0 -> 3, backup BACKUP(data, 0), failed "
+                                      "statements: 0",
+                                      "qc.db: version 0, nothing to upgrade, failed statements: 0",
+                                      "syslog.db: version 0 -> 1, backup BACKUP(syslog, 0), "
+                                      "failed statements: 0",
+                                      "Outcome: dbupdate finished, every database is at its "
+                                      "current version (exit status 0)",
+                                      log,
+                                  };
+    const QStringList current = {
+        "profile.db: version 4, up to date, failed statements: 0",
+        "data.db: version 3, up to date, failed statements: 0",
+        "qc.db: version 0, nothing to upgrade, failed statements: 0",
+        "syslog.db: version 1, up to date, failed statements: 0",
+        "Outcome: dbupdate finished, every database is at its current version (exit status 0)",
+    };
+    QTest::newRow("up to date") << "current" << true << 0 << (current + QStringList {log});
+    QTest::newRow("up to date, no log file")
+        << "current" << false << 0
+        << (current + QStringList {"Log: none, the messages went to the standard error stream"});
+    QTest::newRow("data.db fails")
+        << "failing" << true << 1
+        << QStringList {
+               "profile.db: version 0 -> 4, backup BACKUP(profile, 0), failed statements: 0",
+               "data.db: version 0, not upgraded to version 3, backup BACKUP(data, 0), failed "
+               "statements: 1",
+               "qc.db: version 0, not upgraded",
+               "syslog.db: version 0, not upgraded",
+               "Outcome: dbupdate stopped: the upgrade of data.db failed; not upgraded: qc.db, "
+               "syslog.db (exit status 1)",
+               log,
+           };
+    QTest::newRow("data.db no database, qc.db missing")
+        << "unreadable" << true << 1
+        << QStringList {
+               "profile.db: version 0 -> 4, backup BACKUP(profile, 0), failed statements: 0",
+               "data.db: not upgraded",
+               "qc.db: missing, not created",
+               "syslog.db: version 0, not upgraded",
+               "Outcome: dbupdate stopped: data.db cannot be read as a database (file is not a "
+               "database Unable to execute statement); not upgraded: data.db, qc.db, syslog.db "
+               "(exit status 1)",
+               log,
+           };
+}
+
+void tst_DbUpdate::screenSummary()
+{
+    QFETCH(QString, set);
+    QFETCH(bool, logFile);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, expected);
+    TestWorkDir dir;
+    SET_UP_LEGACY();
+    if (set == QLatin1String("current")) {
+        QCOMPARE(run(program, {}).exitCode, 0);
+    } else if (set == QLatin1String("failing")) {
+        QVERIFY(breakDataUpgrade());
+    } else if (set == QLatin1String("unreadable")) {
+        QVERIFY(QFile::remove(QStringLiteral("qc.db")));
+        QVERIFY(writeFile(QStringLiteral("data.db"), QByteArray(4096, 'x')));
+    }
+    if (logFile)
+        expected.last() = expected.last().arg(QDir::currentPath());
+
+    const Run result
+        = run(program, logFile ? QStringList {QStringLiteral("update.log")} : QStringList());
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, exitCode);
+    QString why;
+    QVERIFY2(matchesSummary(result.out, expected, &why), qPrintable(why));
+    // Not a terminal: no progress, nothing rewritten in place.
+    QVERIFY(!result.out.contains(QLatin1Char('\r')));
+    QVERIFY(!result.out.contains(QLatin1Char('\033')));
+    const QString messages
+        = logFile ? QString::fromUtf8(readFile(QStringLiteral("update.log"))) : result.err;
+    QVERIFY2(messages.contains(QLatin1String("dbupdate started in")), qPrintable(messages));
+    QVERIFY(!messages.contains(QLatin1String("Outcome:")));
+    QVERIFY(!messages.contains(QLatin1String("failed statements:")));
+    if (logFile)
+        QCOMPARE(result.err, QString());
+}
+
+// On a terminal a long step shows its progress in one line rewritten in
+// place; the summary follows intact, and the log holds none of it. On a pipe
+// nothing but the summary is written. Whether a step lasts long enough to
+// show progress depends on the machine, so the verdict holds either way; a
+// data.db of a few hundred thousand results makes it likely.
+void tst_DbUpdate::progress_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("terminal") << true;
+    QTest::newRow("pipe") << false;
+}
+
+void tst_DbUpdate::progress()
+{
+    QFETCH(bool, terminal);
+    TestWorkDir dir;
+    SET_UP_LEGACY();
+    QVERIFY(withDatabase(QStringLiteral("data.db"), [](QSqlDatabase db) {
+        QSqlQuery query(db);
+        return query.exec(QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n limit 400000) "
+            "insert into result(patientId, item, subitem, abbr, code, result, unit, flag, "
+            "displayOrder, lowerMarkLimit, upperMarkLimit) select 1 + i % 20, 'APTT', "
+            "'APTT.T', 'APTT', 'activated partial thromboplastin time', 29.64, 's', 0, 1, 25.0, "
+            "37.0 from n"));
+    }));
+
+    QByteArray screen;
+    if (terminal) {
+        int controller = -1;
+        int slave = -1;
+        QCOMPARE(::openpty(&controller, &slave, nullptr, nullptr, nullptr), 0);
+        ::fcntl(controller, F_SETFL, ::fcntl(controller, F_GETFL) | O_NONBLOCK);
+        // Output processing off: the bytes arrive as the program wrote them.
+        struct termios mode;
+        QCOMPARE(::tcgetattr(slave, &mode), 0);
+        ::cfmakeraw(&mode);
+        QCOMPARE(::tcsetattr(slave, TCSANOW, &mode), 0);
+
+        const auto drain = [&] {
+            char buffer[4096];
+            ssize_t count;
+            while ((count = ::read(controller, buffer, sizeof buffer)) > 0)
+                screen.append(buffer, count);
+        };
+        QProcess process;
+        process.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
+        process.start(program, {QStringLiteral("update.log")});
+        QVERIFY(process.waitForStarted());
+        while (!process.waitForFinished(50))
+            drain();
+        drain();
+        ::close(slave);
+        ::close(controller);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    } else {
+        const Run result = run(program, {QStringLiteral("update.log")});
+        QCOMPARE(result.exitCode, 0);
+        screen = result.out.toUtf8();
+        QVERIFY(!screen.contains('\r'));
+        QVERIFY(!screen.contains('\033'));
+    }
+
+    // Progress pieces, each "\r\033[K" with an optional line, then the
+    // summary after the last one.
+    const QByteArray erase = "\r\033[K";
+    const qsizetype last = screen.lastIndexOf(erase);
+    const QString summary = QString::fromUtf8(last < 0 ? screen : screen.mid(last + erase.size()));
+    QString why;
+    QVERIFY2(matchesSummary(summary,
+                 {"profile.db: version 0 -> 4, backup BACKUP(profile, 0), failed statements: 0",
+                     "data.db: version 0 -> 3, backup BACKUP(data, 0), failed statements: 0",
+                     "qc.db: version 0, nothing to upgrade, failed statements: 0",
+                     "syslog.db: version 0 -> 1, backup BACKUP(syslog, 0), failed statements: 0",
+                     "Outcome: dbupdate finished, every database is at its current version "
+                     "(exit status 0)",
+                     QStringLiteral("Log: %1/update.log").arg(QDir::currentPath())},
+                 &why),
+        qPrintable(why + QLatin1String("\n---\n") + QString::fromUtf8(screen)));
+    if (last >= 0) {
+        static const QRegularExpression progress(
+            QStringLiteral("^((\r\033\\[K)((profile|data|qc|syslog)\\.db: (writing its backup|"
+                           "upgrading), \\d+ s)?)*$"));
+        const QString pieces = QString::fromUtf8(screen.left(last + erase.size()));
+        QVERIFY2(progress.match(pieces).hasMatch(), qPrintable(pieces));
+        QVERIFY(pieces.contains(QLatin1String(" s")));
+        qDebug("progress shown: %s", qPrintable(QString(pieces).replace(erase, "|")));
+    }
+    const QString log = QString::fromUtf8(readFile(QStringLiteral("update.log")));
+    QVERIFY(!log.contains(QLatin1Char('\033')));
+    QVERIFY(!log.contains(QLatin1Char('\r')));
+    QVERIFY(!log.contains(QLatin1String("upgrading,")));
+    QVERIFY(!log.contains(QLatin1String("Outcome:")));
+    QCOMPARE(
+        readLines(QStringLiteral("update.log")).filter(QStringLiteral("Warning:")), QStringList());
+}
+
+// --check reads the databases and changes nothing: no lock, log, backup or
+// journal, a missing database stays missing, every byte stays as it was.
+void tst_DbUpdate::check_data()
+{
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("version 0")
+        << "v0" << 2
+        << QStringList {
+               "profile.db: version 0 (current version 4): a run backs it up and upgrades it",
+               "data.db: version 0 (current version 3): a run backs it up and upgrades it",
+               "qc.db: version 0 (no upgrade): nothing to do",
+               "syslog.db: version 0 (current version 1): a run backs it up and upgrades it",
+               "Outcome: an upgrade is pending in %1 (exit status 2)",
+           };
+    QTest::newRow("up to date") << "current" << 0
+                                << QStringList {
+                                       "profile.db: version 4 (current version 4): up to date",
+                                       "data.db: version 3 (current version 3): up to date",
+                                       "qc.db: version 0 (no upgrade): nothing to do",
+                                       "syslog.db: version 1 (current version 1): up to date",
+                                       "Outcome: nothing to upgrade in %1 (exit status 0)",
+                                   };
+    QTest::newRow("qc.db missing") << "qc missing" << 2
+                                   << QStringList {
+                                          "profile.db: version 4 (current version 4): up to date",
+                                          "data.db: version 3 (current version 3): up to date",
+                                          "qc.db: missing (no upgrade): a run creates it",
+                                          "syslog.db: version 1 (current version 1): up to date",
+                                          "Outcome: an upgrade is pending in %1 (exit status 2)",
+                                      };
+    QTest::newRow("data.db with a hot journal")
+        << "hot journal" << 2
+        << QStringList {
+               "profile.db: version 0 (current version 4): a run backs it up and upgrades it",
+               "data.db: a write to it was interrupted (current version 3): a run rolls that "
+               "write back, then upgrades it as needed",
+               "qc.db: version 0 (no upgrade): nothing to do",
+               "syslog.db: version 0 (current version 1): a run backs it up and upgrades it",
+               "Outcome: an upgrade is pending in %1 (exit status 2)",
+           };
+    QTest::newRow("data.db held by another program")
+        << "held" << 1
+        << QStringList {
+               "profile.db: version 0 (current version 4): a run backs it up and upgrades it",
+               "data.db: in use by another program (database is locked Unable to execute "
+               "statement): a run stops at it",
+               "qc.db: version 0 (no upgrade): nothing to do",
+               "syslog.db: version 0 (current version 1): a run backs it up and upgrades it",
+               "Outcome: a database cannot be read in %1 (exit status 1)",
+           };
+    QTest::newRow("data.db no database, profile.db missing")
+        << "unreadable" << 1
+        << QStringList {
+               "profile.db: missing (current version 4): a run creates it",
+               "data.db: cannot be read as a database (file is not a database Unable to "
+               "execute statement): a run stops at it",
+               "qc.db: version 0 (no upgrade): nothing to do",
+               "syslog.db: version 0 (current version 1): a run backs it up and upgrades it",
+               "Outcome: a database cannot be read in %1 (exit status 1)",
+           };
+}
+
+void tst_DbUpdate::check()
+{
+    QFETCH(QString, set);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, expected);
+    TestWorkDir dir;
+    SET_UP_LEGACY();
+    if (set == QLatin1String("current") || set == QLatin1String("qc missing"))
+        QCOMPARE(run(program, {QStringLiteral("update.log")}).exitCode, 0);
+    if (set == QLatin1String("qc missing"))
+        QVERIFY(QFile::remove(QStringLiteral("qc.db")));
+    if (set == QLatin1String("hot journal")) {
+        QVERIFY(QDir().mkdir(QStringLiteral("crash")));
+        QVERIFY(interruptWrite(QStringLiteral("crash")));
+        for (const char *file : {"data.db", "data.db-journal"}) {
+            const QString name = QLatin1String(file);
+            QFile::remove(name);
+            QVERIFY(QFile::rename(QStringLiteral("crash/") + name, name));
+        }
+        QVERIFY(QDir().rmdir(QStringLiteral("crash")));
+        QVERIFY(QFileInfo::exists(QStringLiteral("data.db-journal")));
+    }
+    if (set == QLatin1String("unreadable")) {
+        QVERIFY(QFile::remove(QStringLiteral("profile.db")));
+        QVERIFY(writeFile(QStringLiteral("data.db"), QByteArray(4096, 'x')));
+    }
+    expected.last() = expected.last().arg(QDir::currentPath());
+    // Read before the hold: closing a file releases every lock the process
+    // holds on it.
+    QMap<QString, QByteArray> bytes;
+    for (const QString &entry : tree(dir.path())) {
+        const QString name = entry.section(QLatin1Char(' '), 0, 0);
+        if (QFileInfo(name).isFile())
+            bytes.insert(name, readFile(name));
+    }
+    // The workstation application in the middle of a write.
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
+    holder.setDatabaseName(QStringLiteral("data.db"));
+    QVERIFY(holder.open());
+    QSqlQuery hold(holder);
+    if (set == QLatin1String("held")) {
+        QVERIFY(hold.exec(QStringLiteral("begin exclusive transaction")));
+        QVERIFY(hold.exec(QStringLiteral("delete from patient")));
+    }
+    const QStringList before = tree(dir.path());
+
+    const Run result = run(program, {QStringLiteral("--check")});
+    const QStringList after = tree(dir.path());
+    if (set == QLatin1String("held"))
+        QVERIFY(hold.exec(QStringLiteral("rollback transaction")));
+    hold.finish();
+    holder.close();
+    hold = QSqlQuery();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.out, expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QCOMPARE(after, before);
+    for (auto it = bytes.cbegin(); it != bytes.cend(); ++it)
+        QVERIFY2(readFile(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+// A clean run over never-upgraded databases logs no warning: each upgrader's
+// connection is gone before the next one registers the default connection.
+void tst_DbUpdate::cleanRunLogsNoWarning()
+{
+    TestWorkDir dir;
+    SET_UP_LEGACY();
+    const Run result = run(program, {QStringLiteral("update.log")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    const QStringList lines = readLines(QStringLiteral("update.log"));
+    QVERIFY(lines.size() > 2);
+    QCOMPARE(lines.filter(QStringLiteral("Warning:")), QStringList());
+    QCOMPARE(lines.filter(QStringLiteral("connection")), QStringList());
+    QVERIFY(lines.last().startsWith(QLatin1String("Debug: dbupdate finished: ")));
+    // A second, up-to-date run is as clean.
+    QCOMPARE(run(program, {QStringLiteral("update.log")}).exitCode, 0);
+    QCOMPARE(
+        readLines(QStringLiteral("update.log")).filter(QStringLiteral("Warning:")), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_DbUpdate)

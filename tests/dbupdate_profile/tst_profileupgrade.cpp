@@ -37,11 +37,11 @@ ProgramRun runProgram(const QStringList &translations = QStringList())
 }
 
 // The part of the log written by the profile.db upgrade: everything before
-// the next upgrader replaces its connection.
+// data.db's backup, which starts the next upgrade (data.db is at version 2).
 QString profileSection(const QString &log)
 {
-    const int next = log.indexOf(QLatin1String("duplicate connection name"));
-    return next < 0 ? log : log.left(log.lastIndexOf(QLatin1Char('\n'), next) + 1);
+    const int next = log.indexOf(QLatin1String("Debug: data.db: version 2 backed up to "));
+    return next < 0 ? log : log.left(next);
 }
 
 QByteArray fileHash(const QString &path)

@@ -1,0 +1,86 @@
+#include "databasecheck.h"
+
+#include "databasesurvey.h"
+#include "upgrade.h"
+
+#include <QtCore/qdir.h>
+
+#include <cstdio>
+
+namespace {
+
+QString target(const Upgrade &upgrade)
+{
+    return upgrade.targetVersion > 0
+        ? DatabaseCheck::tr("current version %1").arg(upgrade.targetVersion)
+        : DatabaseCheck::tr("no upgrade");
+}
+
+// The line of one database and what it adds to the exit status.
+QString line(const Upgrade &upgrade, const DatabaseSurvey &survey, DatabaseCheck::Status *status)
+{
+    const QString name = upgrade.name();
+    if (!survey.exists) {
+        *status = DatabaseCheck::UpgradePending;
+        return DatabaseCheck::tr("%1: missing (%2): a run creates it").arg(name, target(upgrade));
+    }
+    if (survey.hotJournal && !survey.busy && !survey.readable) {
+        *status = DatabaseCheck::UpgradePending;
+        return DatabaseCheck::tr("%1: a write to it was interrupted (%2): a run rolls that write "
+                                 "back, then upgrades it as needed")
+            .arg(name, target(upgrade));
+    }
+    if (survey.busy) {
+        *status = DatabaseCheck::Unreadable;
+        return DatabaseCheck::tr("%1: in use by another program (%2): a run stops at it")
+            .arg(name, survey.error);
+    }
+    if (!survey.readable) {
+        *status = DatabaseCheck::Unreadable;
+        return DatabaseCheck::tr("%1: cannot be read as a database (%2): a run stops at it")
+            .arg(name, survey.error);
+    }
+    if (survey.version < upgrade.targetVersion) {
+        *status = DatabaseCheck::UpgradePending;
+        return DatabaseCheck::tr("%1: version %2 (%3): a run backs it up and upgrades it")
+            .arg(name)
+            .arg(survey.version)
+            .arg(target(upgrade));
+    }
+    *status = DatabaseCheck::NothingToDo;
+    if (upgrade.targetVersion == 0) {
+        return DatabaseCheck::tr("%1: version %2 (%3): nothing to do")
+            .arg(name)
+            .arg(survey.version)
+            .arg(target(upgrade));
+    }
+    return DatabaseCheck::tr("%1: version %2 (%3): up to date")
+        .arg(name)
+        .arg(survey.version)
+        .arg(target(upgrade));
+}
+
+} // namespace
+
+int DatabaseCheck::run()
+{
+    QString text;
+    Status worst = NothingToDo;
+    for (const Upgrade &upgrade : Upgrade::all()) {
+        Status status = NothingToDo;
+        text
+            += line(upgrade, DatabaseSurvey::of(upgrade.name(), true), &status) + QLatin1Char('\n');
+        // A database that cannot be read outweighs a pending upgrade.
+        if (status == Unreadable || (status == UpgradePending && worst == NothingToDo))
+            worst = status;
+    }
+    const QString outcome = worst == NothingToDo ? tr("nothing to upgrade")
+        : worst == UpgradePending                ? tr("an upgrade is pending")
+                                                 : tr("a database cannot be read");
+    text += tr("Outcome: %1 in %2 (exit status %3)")
+                .arg(outcome, QDir::currentPath())
+                .arg(int(worst))
+        + QLatin1Char('\n');
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? int(worst) : int(Unreadable);
+}
