@@ -137,7 +137,7 @@ void tst_DbUpdateSafety::twoProgramsAtOnce()
         else if (second.waitForFinished(25))
             loser = &second;
     }
-    QVERIFY(loser);
+    QVERIFY2(loser, "neither program ended: both got past the lock");
     QProcess *winner = loser == &first ? &second : &first;
     const QString winnerReport = reports[winner == &first ? 0 : 1];
     auto resumeWinner = qScopeGuard([winner] {
