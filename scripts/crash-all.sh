@@ -7,8 +7,9 @@
 #
 #   scripts/crash-all.sh [build folder] [test function or data tag...]
 #
-# Prints per set and kind of point: points tried, divergences. Exit status 1
-# when any point diverges; the details are in the log it names.
+# Prints per set and kind of point: points tried, divergences, and after how
+# many of them the next run's log did not say that a run was interrupted.
+# Exit status 1 when any point fails; the details are in the log it names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,12 +43,12 @@ if [[ -z $summary ]]; then
     echo "crash-all: the harness reported no points (exit status $status); see $log" >&2
     exit 2
 fi
-printf '%-12s %-5s %18s %12s %s\n' "start set" "point" "tried" "divergences" ""
-# "version 0, step: 1070 of 1070 tried, 9 divergences (4 only in a backup)"
-sed -E 's/^(.*), ([a-z]+): ([0-9]+) of ([0-9]+) tried, ([0-9]+) divergences \(([0-9]+) only in a backup\)$/\1|\2|\3|\4|\5|\6/' \
-    <<<"$summary" | while IFS='|' read -r set kind tried total diverged backups; do
-    printf '%-12s %-5s %10s of %-5s %12s %s\n' "$set" "$kind" "$tried" "$total" "$diverged" \
-        "$([[ $backups -gt 0 ]] && echo "($backups only in a backup)")"
+printf '%-12s %-5s %16s %12s  %s\n' "start set" "point" "tried" "divergences" "next run silent"
+# "version 0, step: 1070 of 1070 tried, 9 divergences (4 only in a backup), 0 next runs silent ..."
+sed -E 's/^(.*), ([a-z]+): ([0-9]+) of ([0-9]+) tried, ([0-9]+) divergences \(([0-9]+) only in a backup\), ([0-9]+) next.*$/\1|\2|\3|\4|\5|\6|\7/' \
+    <<<"$summary" | while IFS='|' read -r set kind tried total diverged backups silent; do
+    printf '%-12s %-5s %8s of %-5s %12s  %-15s %s\n' "$set" "$kind" "$tried" "$total" "$diverged" \
+        "$silent" "$([[ $backups -gt 0 ]] && echo "($backups divergences only in a backup)")"
 done
 grep -E '^(FAIL|QFATAL)' "$log" | grep -v 'kill points diverge' || true
 exit $((status != 0))

@@ -11,8 +11,9 @@ using namespace DbUpdateTest;
 
 // The shipped program killed just before one of its statements or disk
 // syncs, then run again as an installer would after a power cut, with no
-// manual step: the second run must exit 0 and leave every database exactly as
-// one uninterrupted run leaves it.
+// manual step: the second run must exit 0, leave every database exactly as
+// one uninterrupted run leaves it, and say in its log that the run before it
+// was interrupted.
 //
 // DBUPDATE_CRASH_ALL=1 tries every point of every start set instead of an
 // even spread (scripts/crash-all.sh).
@@ -229,6 +230,7 @@ void tst_DbUpdateCrash::killedAndRunAgain()
     const QList<int> points = choosePoints(count, spread);
     QStringList divergences;
     int onlyInBackups = 0;
+    QStringList unreported; // points after which the next run did not say so
     for (const int k : points) {
         const QString work = dir.filePath(QStringLiteral("run-%1").arg(k));
         const QString reportFile = dir.filePath(QStringLiteral("run-%1.report").arg(k));
@@ -266,6 +268,11 @@ void tst_DbUpdateCrash::killedAndRunAgain()
                 faults.append(
                     db + QLatin1String(" differs: ") + difference(expected.value(db), actual));
         }
+        // Every killed run leaves at least its lock behind.
+        if (!logPart(logFile, killedLogSize)
+                 .contains(QLatin1String("interrupted"), Qt::CaseInsensitive))
+            unreported.append(QString::number(k));
+
         const QStringList backupFaults = checkBackups(work, before);
         if (!faults.isEmpty() || !backupFaults.isEmpty()) {
             faults.append(backupFaults);
@@ -283,13 +290,18 @@ void tst_DbUpdateCrash::killedAndRunAgain()
     }
 
     // One line for scripts/crash-all.sh to collect.
-    qInfo("crash points: %s, %s: %lld of %d tried, %lld divergences (%d only in a backup)",
+    qInfo("crash points: %s, %s: %lld of %d tried, %lld divergences (%d only in a backup), "
+          "%lld next runs silent about the interruption",
         qPrintable(set), qPrintable(kind), qlonglong(points.size()), count,
-        qlonglong(divergences.size()), onlyInBackups);
+        qlonglong(divergences.size()), onlyInBackups, qlonglong(unreported.size()));
     QVERIFY2(divergences.isEmpty(),
         qPrintable(QStringLiteral("%1 of %2 kill points diverge from an uninterrupted run")
                        .arg(divergences.size())
                        .arg(points.size())));
+    QVERIFY2(unreported.isEmpty(),
+        qPrintable(QStringLiteral("the next run's log does not say that the previous run was "
+                                  "interrupted, after %1 %2")
+                       .arg(kind, unreported.join(QLatin1String(", ")))));
 }
 
 QTEST_GUILESS_MAIN(tst_DbUpdateCrash)
