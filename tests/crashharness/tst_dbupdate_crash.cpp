@@ -3,8 +3,11 @@
 #include "exactdump.h"
 
 #include <QtCore/qregularexpression.h>
+#include <QtCore/qset.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
+
+#include <algorithm>
 
 using namespace CrashHarness;
 using namespace DbUpdateTest;
@@ -121,7 +124,7 @@ QString logExcerpt(const QString &text)
     QStringList excerpt;
     const QStringList warnings = messages.filter(QRegularExpression(QStringLiteral("^[WCF]")));
     if (!warnings.isEmpty())
-        excerpt.append(QStringLiteral("(%1 warnings)").arg(warnings.size()));
+        excerpt.append(QStringLiteral("(warning lines: %1)").arg(warnings.size()));
     excerpt.append(warnings.mid(0, 3));
     if (!messages.isEmpty() && !excerpt.contains(messages.last()))
         excerpt.append(messages.last());
