@@ -1,5 +1,7 @@
 // Preloaded (LD_PRELOAD) into the shipped dbupdate to stop it dead at a
-// chosen point, as a power cut or a killed installer would. It counts the
+// chosen point, as a killed installer would (what the process wrote stays in
+// the page cache: losing unsynced writes, as a power cut may, is not modelled
+// here). It counts the
 // program's SQLite statement steps and its disk syncs, and just before the
 // N-th call of the chosen kind it kills its own process (or stops it, for a
 // test that needs a program holding its lock). The environment chooses:
@@ -215,8 +217,10 @@ __attribute__((visibility("default"))) int sqlite3_step(sqlite3_stmt *statement)
             real = reinterpret_cast<StepFunction>(dlsym(library, "sqlite3_step"));
             sql = reinterpret_cast<SqlFunction>(dlsym(library, "sqlite3_sql"));
         }
-        if (!real)
+        if (!real) {
+            put(STDERR_FILENO, "dbupdate_killer: sqlite3_step not found in libsqlite3.so.0\n");
             abort();
+        }
     }
     initialise();
     ++counts[Step];
