@@ -1,10 +1,10 @@
 // Preloaded (LD_PRELOAD) into the shipped dbupdate to stop it dead at a
 // chosen point, as a killed installer would (what the process wrote stays in
 // the page cache: losing unsynced writes, as a power cut may, is not modelled
-// here). It counts the
-// program's SQLite statement steps and its disk syncs, and just before the
-// N-th call of the chosen kind it kills its own process (or stops it, for a
-// test that needs a program holding its lock). The environment chooses:
+// here). It counts the program's SQLite statement steps and its disk syncs,
+// and just before the N-th call of the chosen kind it kills its own process
+// (or stops it, for a test that needs a program holding its lock). The
+// environment chooses:
 //
 //   DBUPDATE_KILLER_KIND    step | sync | fsync | fdatasync  (sync: either)
 //   DBUPDATE_KILLER_AT      N, counted from 1; unset or 0: never
