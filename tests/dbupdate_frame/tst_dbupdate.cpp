@@ -369,12 +369,12 @@ void tst_DbUpdate::garbageDatabaseIsLeftAlone()
                        "syslog.db"));
 }
 
-// Each message type has its line, info messages have none, and a fatal
-// message ends the process at once: sent through the handler as soon as the
-// program installs it, before the program locks its folder.
+// Each message type has its line; a fatal message ends the process at once.
 void tst_DbUpdate::messageTypes()
 {
     TestWorkDir dir;
+    // The messages go through the handler as soon as the program installs it,
+    // before it locks its folder; info messages get no line.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DBUPDATE_MESSAGESENDER));
     env.insert(
