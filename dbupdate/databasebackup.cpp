@@ -2,7 +2,6 @@
 
 #include "sqliteconnection.h"
 #include "stepprogress.h"
-#include "testpoint.h"
 #include "updatebase.h"
 
 #include <QtCore/qdatetime.h>
@@ -255,7 +254,6 @@ bool DatabaseBackup::write()
     // and the upgrade runs; keep() then waits for the rest.
     ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
-    testPoint("backup written");
     return check(m_unfinished, m_version, &m_error);
 }
 
@@ -274,7 +272,6 @@ bool DatabaseBackup::keep()
     m_kept = true;
     if (!syncFolder(QFileInfo(m_target).path()))
         return fail(tr("the folder of %1 cannot be synced: %2").arg(m_target, systemError(errno)));
-    testPoint("backup in place");
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "updatebase.h"
 
 #include "sqliteconnection.h"
-#include "testpoint.h"
 
 #include <QtSql/qsqldatabase.h>
 #include <QtSql/qsqldriver.h>
@@ -204,7 +203,6 @@ bool UpdateBase::executeChecked(const QString &sql, const char *file, int line)
         reportQueryError(query, file, line);
         checkTransaction(query);
     }
-    testPoint("statement");
     return ok;
 }
 
@@ -328,10 +326,8 @@ bool UpdateBase::copyTable(const QString &target, const QString &source, const Q
         QSqlQuery all;
         if (all.prepare(statements.fromSource(source, QStringLiteral(" ORDER BY rowid")))) {
             statements.bindExtra(all);
-            if (all.exec()) {
-                testPoint("copied rows");
+            if (all.exec())
                 return release(true);
-            }
             checkTransaction(all);
             if (m_stopped)
                 return true;
@@ -354,10 +350,8 @@ bool UpdateBase::copyTable(const QString &target, const QString &source, const Q
         while (select.next()) {
             if (prepared) {
                 statements.bind(insert, select);
-                if (insert.exec()) {
-                    testPoint("copied row");
+                if (insert.exec())
                     continue;
-                }
             }
             const QString literal = statements.statement(select);
             select.finish();
@@ -373,10 +367,8 @@ bool UpdateBase::copyTable(const QString &target, const QString &source, const Q
     while (rowIds.next()) {
         if (prepared) {
             insert.bindValue(statements.bindExtra(insert), rowIds.value(0));
-            if (insert.exec()) {
-                testPoint("copied row");
+            if (insert.exec())
                 continue;
-            }
         }
         QSqlQuery row;
         row.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);

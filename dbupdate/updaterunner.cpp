@@ -6,7 +6,6 @@
 #include "runreport.h"
 #include "sqliteconnection.h"
 #include "stepprogress.h"
-#include "testpoint.h"
 #include "updatebase.h"
 #include "upgrade.h"
 
@@ -29,7 +28,6 @@ int UpdateRunner::run()
         qWarning("%s", qUtf8Printable(m_summary.outcome));
         return 1;
     }
-    testPoint("locked");
     RunReport::started();
     if (lock.tookOverAbandonedLock())
         RunReport::lockTakenOver(lock.abandonedBy());
@@ -130,7 +128,6 @@ bool UpdateRunner::upgrade(qsizetype index, const DatabaseSurvey &before, Databa
             tr("the upgrade of %1 was undone, nothing of it was kept (%2)").arg(name, error));
         return false;
     }
-    testPoint("committed");
     outcome->kept = true;
     outcome->versionAfter = UpdateBase::readVersion(QSqlDatabase::database());
     if (!updated) {

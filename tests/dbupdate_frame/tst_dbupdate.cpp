@@ -971,16 +971,18 @@ void tst_DbUpdate::abandonedLockIsReportedAndTakenOver()
 void tst_DbUpdate::messageTypes()
 {
     TestWorkDir dir;
+    // The messages go through the handler as soon as the program installs it,
+    // before it locks its folder; info messages get no line.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUPDATE_MESSAGES"), QStringLiteral("1"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("handle_abort=0"));
-    const Run result = run(QStringLiteral(DBUPDATE_TESTPOINTS_PROGRAM),
-        {QStringLiteral("update.log")}, dir.path(), env);
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DBUPDATE_MESSAGESENDER));
+    env.insert(
+        QStringLiteral("ASAN_OPTIONS"), QStringLiteral("handle_abort=0:verify_asan_link_order=0"));
+    const Run result = run(program, {QStringLiteral("update.log")}, dir.path(), env);
     QCOMPARE(result.exitStatus, QProcess::CrashExit);
     QCOMPARE(readLines(QStringLiteral("update.log")),
         (QStringList {"Debug: a debug message", "Warning: a warning message",
             "Critical: a critical message", "Fatal: a fatal message"}));
-    QCOMPARE(QDir().entryList(QDir::Files), (QStringList {"dbupdate.lock", "update.log"}));
+    QCOMPARE(QDir().entryList(QDir::Files), QStringList {"update.log"});
 }
 
 // The end of a run on the standard output: a line per database, the outcome

@@ -1,3 +1,4 @@
+#include "dbupdatekiller.h"
 #include "dbupdatetest.h"
 #include "testworkdir.h"
 
@@ -5,8 +6,10 @@
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qlockfile.h>
 #include <QtCore/qregularexpression.h>
+#include <QtCore/qscopeguard.h>
 #include <QtTest/qtest.h>
 
+#include <signal.h>
 #include <sys/file.h>
 
 using namespace DbUpdateTest;
@@ -14,18 +17,7 @@ using namespace DbUpdateTest;
 namespace {
 
 const QString program = QStringLiteral(DBUPDATE_PROGRAM);
-const QString releaseProgram = QStringLiteral(DBUPDATE_RELEASE_PROGRAM);
 const QStringList databases = {"profile.db", "data.db", "qc.db", "syslog.db"};
-
-QProcessEnvironment environment(const QString &name = QString(), int value = 0)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DBUPDATE_KILL_AT"));
-    env.remove(QStringLiteral("DBUPDATE_PAUSE_MS"));
-    if (!name.isEmpty())
-        env.insert(name, QString::number(value));
-    return env;
-}
 
 // The four databases of a workstation as the fixtures give them.
 bool setUpWorkstation(const QString &dir, int profileVersion, int dataVersion)
@@ -40,18 +32,6 @@ bool setUpWorkstation(const QString &dir, int profileVersion, int dataVersion)
             qWarning("%s: %s", qPrintable(sql), qPrintable(error));
             return false;
         }
-    }
-    return true;
-}
-
-bool copyDatabases(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    for (const QString &db : databases) {
-        const QString source = QDir(from).filePath(db);
-        if (QFileInfo::exists(source) && !QFile::copy(source, QDir(to).filePath(db)))
-            return false;
     }
     return true;
 }
@@ -75,6 +55,14 @@ QMap<QString, QByteArray> contents(const QString &dir)
     return result;
 }
 
+// Whether the process `pid` is stopped (by a signal), as /proc tells.
+bool isStopped(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int end = stat.lastIndexOf(')');
+    return end > 0 && stat.size() > end + 2 && stat.at(end + 2) == 'T';
+}
+
 // The backups written for `db` (for example "data.db") in `dir`.
 QStringList backupsOf(const QString &dir, const QString &db)
 {
@@ -92,74 +80,6 @@ QRegularExpression typedWarning()
     return QRegularExpression(QStringLiteral("^Warning: "));
 }
 
-int testPoints(const Run &run)
-{
-    const QRegularExpressionMatch match
-        = QRegularExpression(QStringLiteral("test points: (\\d+)")).match(run.err);
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
-// The points to stop at: every one up to a bound, else the first few, the
-// last few and an even spread between. DBUPDATE_CRASH_ALL=1 takes them all.
-QList<int> killPoints(int count)
-{
-    const int spread = 36;
-    QList<int> points;
-    if (count <= spread + 10 || qEnvironmentVariableIntValue("DBUPDATE_CRASH_ALL")) {
-        for (int k = 1; k <= count; ++k)
-            points.append(k);
-        return points;
-    }
-    for (int k = 1; k <= 5; ++k)
-        points.append(k);
-    for (int i = 1; i < spread; ++i)
-        points.append(5 + i * (count - 10) / spread);
-    for (int k = count - 4; k <= count; ++k)
-        points.append(k);
-    std::sort(points.begin(), points.end());
-    points.erase(std::unique(points.begin(), points.end()), points.end());
-    return points;
-}
-
-// After a killed run in `work`: every file is sound, every backup holds its
-// database's content from before the run, and a database without a backup is
-// unchanged. Then the databases named in `restore` are put back from their
-// backups (without the killed run's journal) and a new run must end where an
-// uninterrupted run ends.
-void checkKilledRun(const QString &work, const QMap<QString, QStringList> &before,
-    const QMap<QString, QStringList> &expected, const QStringList &restore, const QString &where)
-{
-    for (const QString &name : databases) {
-        const QString file = QDir(work).filePath(name);
-        const QString at = where + QLatin1String(": ") + name;
-        QVERIFY2(integrityCheck(file) == QLatin1String("ok"), qPrintable(at));
-        const QStringList backups = backupsOf(work, name);
-        if (backups.isEmpty()) {
-            QVERIFY2(dump(file) == before.value(name), qPrintable(at + QLatin1String(" changed")));
-            continue;
-        }
-        QVERIFY2(backups.size() == 1, qPrintable(at));
-        QVERIFY2(dump(backups.first()) == before.value(name),
-            qPrintable(at + QLatin1String(": backup")));
-        if (restore.contains(name)) {
-            QFile::remove(file + QLatin1String("-journal"));
-            QVERIFY(QFile::remove(file));
-            QVERIFY(QFile::copy(backups.first(), file));
-        }
-    }
-
-    const Run again = run(program, {QStringLiteral("update.log")}, work, environment());
-    QFile log(QDir(work).filePath(QStringLiteral("update.log")));
-    const QString logText
-        = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-    QVERIFY2(again.exitCode == 0,
-        qPrintable(where + QLatin1Char('\n') + again.err + QLatin1String("\nlog:\n") + logText));
-    const QMap<QString, QStringList> after = dumps(work);
-    for (const QString &name : databases)
-        QVERIFY2(after.value(name) == expected.value(name),
-            qPrintable(where + QLatin1String(": ") + name + QLatin1String(" differs")));
-}
-
 } // namespace
 
 class tst_DbUpdateSafety : public QObject
@@ -167,9 +87,6 @@ class tst_DbUpdateSafety : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void killedAnywhere_data();
-    void killedAnywhere();
-    void killedAtAnyMoment();
     void twoProgramsAtOnce();
     void lockHeldElsewhere();
     void namelessLockFile_data();
@@ -185,114 +102,24 @@ void tst_DbUpdateSafety::initTestCase()
     QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
 }
 
-void tst_DbUpdateSafety::killedAnywhere_data()
-{
-    QTest::addColumn<int>("profileVersion");
-    QTest::addColumn<int>("dataVersion");
-    QTest::newRow("profile v0, data v0") << 0 << 0;
-    QTest::newRow("profile v1, data v1") << 1 << 1;
-    QTest::newRow("profile v2, data v2") << 2 << 2;
-    QTest::newRow("profile v3, data v0") << 3 << 0;
-}
-
-// A run killed at any point leaves sound files and a backup of the database
-// it was working on; restoring that backup and running again ends exactly
-// where an uninterrupted run ends.
-void tst_DbUpdateSafety::killedAnywhere()
-{
-    QFETCH(int, profileVersion);
-    QFETCH(int, dataVersion);
-    TestWorkDir dir;
-    const QString pristine = dir.filePath(QStringLiteral("pristine"));
-    QVERIFY(QDir().mkpath(pristine));
-    QVERIFY(setUpWorkstation(pristine, profileVersion, dataVersion));
-    const QMap<QString, QStringList> before = dumps(pristine);
-
-    const QString reference = dir.filePath(QStringLiteral("reference"));
-    QVERIFY(copyDatabases(pristine, reference));
-    const Run complete = run(program, {QStringLiteral("update.log")}, reference, environment());
-    QCOMPARE(complete.exitCode, 0);
-    const QMap<QString, QStringList> expected = dumps(reference);
-    const int count = testPoints(complete);
-    QVERIFY2(count > 10, qPrintable(complete.err));
-
-    const QRegularExpression killedAt(
-        QStringLiteral("killed at test point (\\d+): (.*) in (.*)\n"));
-    for (const int k : killPoints(count)) {
-        const QString work = dir.filePath(QStringLiteral("run-%1").arg(k));
-        QVERIFY(copyDatabases(pristine, work));
-        const Run killed = run(program, {QStringLiteral("update.log")}, work,
-            environment(QStringLiteral("DBUPDATE_KILL_AT"), k));
-        QCOMPARE(killed.exitStatus, QProcess::CrashExit);
-        const QRegularExpressionMatch match = killedAt.match(killed.err);
-        QVERIFY2(match.hasMatch(), qPrintable(killed.err));
-        const QString db = match.captured(3);
-        const QString where
-            = QStringLiteral("killed at %1 (%2) in '%3'").arg(k).arg(match.captured(2), db);
-
-        checkKilledRun(
-            work, before, expected, db.isEmpty() ? QStringList() : QStringList {db}, where);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(QDir(work).removeRecursively());
-    }
-}
-
-// The program itself, killed after a spread of delays: wherever that lands
-// (also in statements a test point does not mark), every file is sound, and
-// restoring all backups and running again ends as an uninterrupted run.
-void tst_DbUpdateSafety::killedAtAnyMoment()
-{
-    TestWorkDir dir;
-    const QString pristine = dir.filePath(QStringLiteral("pristine"));
-    QVERIFY(QDir().mkpath(pristine));
-    QVERIFY(setUpWorkstation(pristine, 0, 0));
-    const QMap<QString, QStringList> before = dumps(pristine);
-
-    const QString reference = dir.filePath(QStringLiteral("reference"));
-    QVERIFY(copyDatabases(pristine, reference));
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(run(releaseProgram, {QStringLiteral("update.log")}, reference).exitCode, 0);
-    const qint64 duration = timer.elapsed();
-    const QMap<QString, QStringList> expected = dumps(reference);
-
-    const int moments = 16;
-    int kills = 0;
-    for (int i = 1; i <= moments; ++i) {
-        const qint64 delay = duration * i / (moments + 1);
-        const QString work = dir.filePath(QStringLiteral("run-%1").arg(i));
-        QVERIFY(copyDatabases(pristine, work));
-        QProcess process;
-        process.setWorkingDirectory(work);
-        process.start(releaseProgram, {QStringLiteral("update.log")});
-        QVERIFY(process.waitForStarted());
-        if (!process.waitForFinished(int(delay))) {
-            process.kill();
-            QVERIFY(process.waitForFinished());
-            ++kills;
-        }
-        checkKilledRun(work, before, expected, databases,
-            QStringLiteral("killed after %1 of %2 ms").arg(delay).arg(duration));
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(QDir(work).removeRecursively());
-    }
-    QVERIFY2(kills > moments / 2, qPrintable(QString::number(kills)));
-}
-
+// Two programs started at once in one folder: the one that locks first
+// stops (SIGSTOP from the preloaded killer library) just before its first
+// statement, holding its lock for as long as the test wants; the other gives
+// up after its wait, having changed nothing.
 void tst_DbUpdateSafety::twoProgramsAtOnce()
 {
     TestWorkDir dir;
     QVERIFY(setUpWorkstation(dir.path(), 0, 0));
     const QMap<QString, QByteArray> before = contents(dir.path());
 
-    // Whichever program locks first holds the lock for longer than the other
-    // waits for it.
     QProcess first;
     QProcess second;
+    const QString reports[] = {dir.filePath(QStringLiteral("first.report")),
+        dir.filePath(QStringLiteral("second.report"))};
+    int i = 0;
     for (QProcess *process : {&first, &second}) {
-        process->setProcessEnvironment(environment(QStringLiteral("DBUPDATE_PAUSE_MS"), 8000));
+        process->setProcessEnvironment(CrashHarness::killerEnvironment(
+            reports[i++], QStringLiteral("step"), 1, CrashHarness::Action::Stop));
         process->setWorkingDirectory(dir.path());
     }
     first.start(program, {QStringLiteral("first.log")});
@@ -300,17 +127,23 @@ void tst_DbUpdateSafety::twoProgramsAtOnce()
     QVERIFY(first.waitForStarted());
     QVERIFY(second.waitForStarted());
 
+    // The winner never ends by itself, so the first to end is the loser.
     QElapsedTimer timer;
     timer.start();
     QProcess *loser = nullptr;
-    while (!loser && timer.elapsed() < 60000) {
+    while (!loser && timer.elapsed() < 120000) {
         if (first.waitForFinished(25))
             loser = &first;
         else if (second.waitForFinished(25))
             loser = &second;
     }
-    QVERIFY(loser);
+    QVERIFY2(loser, "neither program ended: both got past the lock");
     QProcess *winner = loser == &first ? &second : &first;
+    const QString winnerReport = reports[winner == &first ? 0 : 1];
+    auto resumeWinner = qScopeGuard([winner] {
+        ::kill(pid_t(winner->processId()), SIGCONT);
+        winner->waitForFinished(120000);
+    });
     QCOMPARE(loser->exitStatus(), QProcess::NormalExit);
     QCOMPARE(loser->exitCode(), 1);
     QVERIFY(winner->state() != QProcess::NotRunning);
@@ -322,17 +155,27 @@ void tst_DbUpdateSafety::twoProgramsAtOnce()
                  QLatin1String("Warning: dbupdate did not start: another dbupdate (process ")),
         qPrintable(lines.first()));
     QVERIFY(lines.first().endsWith(QLatin1String("dbupdate.lock); no database was opened")));
+    // It ran not one statement.
+    QCOMPARE(CrashHarness::readKillerReport(reports[loser == &first ? 0 : 1])
+                 .counts.value(QStringLiteral("step"), -1),
+        0);
 
-    // The winner is still holding its lock before its first statement: every
-    // file is as it was, apart from the two logs and the lock itself.
+    // The winner stops before its first statement: every file is as it was,
+    // apart from the two logs, the lock and the killer's reports.
+    QTRY_VERIFY_WITH_TIMEOUT(isStopped(winner->processId()), 120000);
+    QCOMPARE(CrashHarness::readKillerReport(winnerReport).point.left(21),
+        QStringLiteral("stopped before step 1"));
     QMap<QString, QByteArray> now = contents(dir.path());
-    now.remove(QStringLiteral("first.log"));
-    now.remove(QStringLiteral("second.log"));
-    now.remove(QStringLiteral("dbupdate.lock"));
+    for (const char *name :
+        {"first.log", "second.log", "dbupdate.lock", "first.report", "second.report"})
+        now.remove(QString::fromLatin1(name));
     QCOMPARE(now.keys(), before.keys());
     QVERIFY(now == before);
 
+    resumeWinner.dismiss();
+    QCOMPARE(::kill(pid_t(winner->processId()), SIGCONT), 0);
     QVERIFY(winner->waitForFinished(120000));
+    QCOMPARE(winner->exitStatus(), QProcess::NormalExit);
     QCOMPARE(winner->exitCode(), 0);
     QCOMPARE(version(QStringLiteral("profile.db")), 4);
     QCOMPARE(version(QStringLiteral("data.db")), 3);
@@ -344,7 +187,7 @@ void tst_DbUpdateSafety::lockHeldElsewhere()
     TestWorkDir dir;
     QLockFile lock(QStringLiteral("dbupdate.lock"));
     QVERIFY(lock.tryLock());
-    const Run result = run(program, {}, dir.path(), environment());
+    const Run result = run(program, {}, dir.path());
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains(QLatin1String("dbupdate did not start: another dbupdate")),
         qPrintable(result.err));
@@ -375,7 +218,7 @@ void tst_DbUpdateSafety::namelessLockFile()
     else
         lockFile.close();
 
-    const Run result = run(program, {}, dir.path(), environment());
+    const Run result = run(program, {}, dir.path());
     QCOMPARE(result.exitCode, held ? 1 : 0);
     QCOMPARE(version(QStringLiteral("profile.db")), held ? 0 : 4);
 }
@@ -403,7 +246,7 @@ void tst_DbUpdateSafety::backupCannotBeWritten()
     }
     QMap<QString, QByteArray> before = contents(dir.path());
 
-    const Run result = run(program, {QStringLiteral("update.log")}, dir.path(), environment());
+    const Run result = run(program, {QStringLiteral("update.log")}, dir.path());
     readOnly.reset();
     QCOMPARE(result.exitCode, 1);
     const QStringList warnings = readLines(QStringLiteral("update.log")).filter(typedWarning());
@@ -425,7 +268,7 @@ void tst_DbUpdateSafety::backupsAndLogLines()
     TestWorkDir dir;
     QVERIFY(setUpWorkstation(dir.path(), 1, 2));
     const QMap<QString, QStringList> before = dumps(dir.path());
-    QCOMPARE(run(program, {QStringLiteral("update.log")}, dir.path(), environment()).exitCode, 0);
+    QCOMPARE(run(program, {QStringLiteral("update.log")}, dir.path()).exitCode, 0);
 
     const QStringList lines = readLines(QStringLiteral("update.log"));
     QCOMPARE(lines.mid(0, 5),
@@ -463,9 +306,9 @@ void tst_DbUpdateSafety::upToDateRunWritesNoBackup()
 {
     TestWorkDir dir;
     QVERIFY(setUpWorkstation(dir.path(), 3, 2));
-    QCOMPARE(run(program, {}, dir.path(), environment()).exitCode, 0);
+    QCOMPARE(run(program, {}, dir.path()).exitCode, 0);
     QVERIFY(QDir(QStringLiteral("backup")).removeRecursively());
-    QCOMPARE(run(program, {}, dir.path(), environment()).exitCode, 0);
+    QCOMPARE(run(program, {}, dir.path()).exitCode, 0);
     QVERIFY(!QFileInfo::exists(QStringLiteral("backup")));
 }
 
