@@ -7,7 +7,7 @@
 
 namespace {
 
-struct OptionSpec
+struct OptionRule
 {
     const char *name;
     const char *valueName; // null for a flag
@@ -15,9 +15,9 @@ struct OptionSpec
     QList<CommandLine::Command> commands;
 };
 
-const QList<OptionSpec> &optionSpecs()
+const QList<OptionRule> &optionRules()
 {
-    static const QList<OptionSpec> specs = {
+    static const QList<OptionRule> rules = {
         {"db", "FILE", {CommandLine::List, CommandLine::Export, CommandLine::Plot}},
         {"date", "YYYY-MM-DD", {CommandLine::List}},
         {"sample", "NO", {CommandLine::List}},
@@ -26,7 +26,7 @@ const QList<OptionSpec> &optionSpecs()
         {"o", "FILE", {CommandLine::Export, CommandLine::Plot}},
         {"size", "WxH", {CommandLine::Plot}},
     };
-    return specs;
+    return rules;
 }
 
 QString optionText(const char *name)
@@ -81,10 +81,10 @@ bool CommandLine::parse(const QStringList &args)
     const QCommandLineOption version(QStringList {QStringLiteral("v"), QStringLiteral("version")});
     parser.addOption(help);
     parser.addOption(version);
-    for (const OptionSpec &spec : optionSpecs()) {
-        QCommandLineOption option(QLatin1String(spec.name));
-        if (spec.valueName)
-            option.setValueName(QLatin1String(spec.valueName));
+    for (const OptionRule &rule : optionRules()) {
+        QCommandLineOption option(QLatin1String(rule.name));
+        if (rule.valueName)
+            option.setValueName(QLatin1String(rule.valueName));
         parser.addOption(option);
     }
 
@@ -118,16 +118,16 @@ bool CommandLine::parse(const QStringList &args)
     else
         return fail(QStringLiteral("unknown command '%1' (list, export or plot)").arg(command));
 
-    for (const OptionSpec &spec : optionSpecs()) {
-        const QString name = QLatin1String(spec.name);
+    for (const OptionRule &rule : optionRules()) {
+        const QString name = QLatin1String(rule.name);
         if (!parser.isSet(name))
             continue;
-        if (!spec.commands.contains(m_options.command))
+        if (!rule.commands.contains(m_options.command))
             return fail(QStringLiteral("option %1 does not apply to %2")
-                            .arg(optionText(spec.name), command));
-        if (spec.valueName && parser.values(name).size() > 1)
+                            .arg(optionText(rule.name), command));
+        if (rule.valueName && parser.values(name).size() > 1)
             return fail(
-                QStringLiteral("option %1 given more than once").arg(optionText(spec.name)));
+                QStringLiteral("option %1 given more than once").arg(optionText(rule.name)));
     }
 
     if (parser.isSet(QStringLiteral("db")))
