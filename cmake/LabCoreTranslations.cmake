@@ -11,7 +11,8 @@
 # commit the .ts. The test tst_translations fails while a text of the
 # sources has no translated entry in its shipped .ts.
 #
-# Sets <target>_qm_files in the caller's scope.
+# Sets <target>_qm_files in the caller's scope and the global property
+# LABCORE_QM_FILES_<target>.
 function(labcore_add_catalogue target)
     cmake_parse_arguments(arg "" "TS_FILE" "SOURCES" ${ARGN})
     set(sources)
@@ -31,4 +32,6 @@ function(labcore_add_catalogue target)
     set_property(GLOBAL APPEND PROPERTY LABCORE_CATALOGUES
         "${target}|${CMAKE_CURRENT_BINARY_DIR}/.lupdate/${target}_project.cmake|${ts_file}|${qm_files}")
     set(${target}_qm_files ${qm_files} PARENT_SCOPE)
+    # Tests that load a shipped catalogue find it here, wherever they are.
+    set_property(GLOBAL PROPERTY LABCORE_QM_FILES_${target} ${qm_files})
 endfunction()
