@@ -140,6 +140,21 @@ bool stoppedAtDataDb(const RunResult &run)
         && !QFile::exists(QStringLiteral("syslog.db"));
 }
 
+// data.db as a test left it before a run: rows, schema and size in pages
+// (the size lets a test stop the file from growing, as a full disk does).
+struct FileState
+{
+    QMap<QString, RowsDigest> tables;
+    QMap<QString, QString> schema;
+    int pages = 0;
+};
+
+FileState fileState()
+{
+    const DataDb db(dataDb);
+    return {db.snapshot(), db.schema(), db.value(QStringLiteral("pragma page_count")).toInt()};
+}
+
 } // namespace
 
 class tst_UpdateData : public QObject
@@ -698,19 +713,12 @@ void tst_UpdateData::fullDiskRollsTheMoveBack()
 {
     TestWorkDir dir;
     QVERIFY(loadFixture(fixtureName(2), dataDb));
-    QMap<QString, RowsDigest> tables;
-    QMap<QString, QString> schema;
-    int pages = 0;
-    {
-        const DataDb db(dataDb);
-        tables = db.snapshot();
-        schema = db.schema();
-        pages = db.value(QStringLiteral("pragma page_count")).toInt();
-    }
-    QVERIFY(pages > 0);
+    const FileState before = fileState();
+    QVERIFY(before.pages > 0);
 
     QStringList warnings;
-    QVERIFY(!runUpdateData(&warnings, QStringLiteral("pragma max_page_count = %1").arg(pages + 8)));
+    QVERIFY(!runUpdateData(
+        &warnings, QStringLiteral("pragma max_page_count = %1").arg(before.pages + 8)));
     const QStringList errors = errorLinesOf(warnings);
     QVERIFY2(!errors.filter(QStringLiteral("database or disk is full")).isEmpty(),
         qPrintable(warnings.join(QLatin1Char('\n'))));
@@ -721,8 +729,8 @@ void tst_UpdateData::fullDiskRollsTheMoveBack()
         qPrintable(notes.first()));
 
     const DataDb db(dataDb);
-    QCOMPARE(db.snapshot(), tables);
-    QCOMPARE(db.schema(), schema);
+    QCOMPARE(db.snapshot(), before.tables);
+    QCOMPARE(db.schema(), before.schema);
 }
 
 // Inside the step's own transaction, as the program runs it: once the disk is
@@ -733,16 +741,8 @@ void tst_UpdateData::fullDiskStopsTheWholeStep()
 {
     TestWorkDir dir;
     QVERIFY(loadFixture(fixtureName(0), dataDb));
-    QMap<QString, RowsDigest> tables;
-    QMap<QString, QString> schema;
-    int pages = 0;
-    {
-        const DataDb db(dataDb);
-        tables = db.snapshot();
-        schema = db.schema();
-        pages = db.value(QStringLiteral("pragma page_count")).toInt();
-    }
-    QVERIFY(pages > 0);
+    const FileState before = fileState();
+    QVERIFY(before.pages > 0);
 
     QStringList warnings;
     QString error;
@@ -750,7 +750,8 @@ void tst_UpdateData::fullDiskStopsTheWholeStep()
         MessageCapture capture;
         UpdateData upgrader;
         QVERIFY(!upgrader.begin().isValid());
-        QVERIFY(QSqlQuery().exec(QStringLiteral("pragma max_page_count = %1").arg(pages + 4)));
+        QVERIFY(
+            QSqlQuery().exec(QStringLiteral("pragma max_page_count = %1").arg(before.pages + 4)));
         upgrader.update();
         QVERIFY(upgrader.stopped());
         QVERIFY(!upgrader.commit(&error));
@@ -766,8 +767,8 @@ void tst_UpdateData::fullDiskStopsTheWholeStep()
     QVERIFY2(errors.last().contains(QLatin1String("database or disk is full")),
         qPrintable(warnings.join(QLatin1Char('\n'))));
     const DataDb db(dataDb);
-    QCOMPARE(db.snapshot(), tables);
-    QCOMPARE(db.schema(), schema);
+    QCOMPARE(db.snapshot(), before.tables);
+    QCOMPARE(db.schema(), before.schema);
 }
 
 // A data.db at version 3 whose version rows were lost reads version 0 and gets
