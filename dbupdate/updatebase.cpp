@@ -1,6 +1,7 @@
 #include "updatebase.h"
 
 #include "sqliteconnection.h"
+#include "stepprogress.h"
 
 #include <QtSql/qsqldatabase.h>
 #include <QtSql/qsqldriver.h>
@@ -203,6 +204,9 @@ bool UpdateBase::executeChecked(const QString &sql, const char *file, int line)
         reportQueryError(query, file, line);
         checkTransaction(query);
     }
+    // SQLite's progress handler sees only long statements; a step made of
+    // many short ones shows its progress here.
+    StepProgress::tick();
     return ok;
 }
 

@@ -64,6 +64,17 @@ inline KillerReport readKillerReport(const QString &reportFile)
     return report;
 }
 
+// Whether the process `pid` is stopped (by a signal), as /proc tells.
+inline bool isStopped(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = file.readAll();
+    const qsizetype end = stat.lastIndexOf(')');
+    return end > 0 && stat.size() > end + 2 && stat.at(end + 2) == 'T';
+}
+
 // The number of points of `kind` in a run's report ("sync": fsync and
 // fdatasync together).
 inline int pointCount(const KillerReport &report, const QString &kind)

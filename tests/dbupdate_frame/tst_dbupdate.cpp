@@ -1,9 +1,12 @@
+#include "dbupdatekiller.h"
 #include "dbupdatetest.h"
 #include "testworkdir.h"
 #include "unprivileged.h"
 
 #include <QtCore/qdiriterator.h>
+#include <QtCore/qelapsedtimer.h>
 #include <QtCore/qregularexpression.h>
+#include <QtCore/qthread.h>
 #include <QtTest/qtest.h>
 
 #include <csignal>
@@ -1100,20 +1103,17 @@ void tst_DbUpdate::progress()
     QFETCH(bool, terminal);
     TestWorkDir dir;
     SET_UP_LEGACY();
-    QVERIFY(withDatabase(QStringLiteral("data.db"), [](QSqlDatabase db) {
-        QSqlQuery query(db);
-        return query.exec(QStringLiteral(
-            "with recursive n(i) as (select 1 union all select i + 1 from n limit 400000) "
-            "insert into result(patientId, item, subitem, abbr, code, result, unit, flag, "
-            "displayOrder, lowerMarkLimit, upperMarkLimit) select 1 + i % 20, 'APTT', "
-            "'APTT.T', 'APTT', 'activated partial thromboplastin time', 29.64, 's', 0, 1, 25.0, "
-            "37.0 from n"));
-    }));
 
-    QByteArray screen;
+    // A step that certainly lasts longer than a second, whatever the
+    // machine's speed: the preloaded killer library stops the program inside
+    // profile.db's upgrade, and the test lets it go on after 1.5 s.
+    QProcess process;
+    process.setProcessEnvironment(
+        CrashHarness::killerEnvironment(dir.filePath(QStringLiteral("killer.report")),
+            QStringLiteral("step"), 100, CrashHarness::Action::Stop));
+    int controller = -1;
+    int slave = -1;
     if (terminal) {
-        int controller = -1;
-        int slave = -1;
         QCOMPARE(::openpty(&controller, &slave, nullptr, nullptr, nullptr), 0);
         ::fcntl(controller, F_SETFL, ::fcntl(controller, F_GETFL) | O_NONBLOCK);
         // Output processing off: the bytes arrive as the program wrote them.
@@ -1121,29 +1121,39 @@ void tst_DbUpdate::progress()
         QCOMPARE(::tcgetattr(slave, &mode), 0);
         ::cfmakeraw(&mode);
         QCOMPARE(::tcsetattr(slave, TCSANOW, &mode), 0);
-
-        const auto drain = [&] {
-            char buffer[4096];
-            ssize_t count;
-            while ((count = ::read(controller, buffer, sizeof buffer)) > 0)
-                screen.append(buffer, count);
-        };
-        QProcess process;
         process.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
-        process.start(program, {QStringLiteral("update.log")});
-        QVERIFY(process.waitForStarted());
-        while (!process.waitForFinished(50))
-            drain();
+    }
+    QByteArray screen;
+    const auto drain = [&] {
+        char buffer[4096];
+        ssize_t count;
+        while (terminal && (count = ::read(controller, buffer, sizeof buffer)) > 0)
+            screen.append(buffer, count);
+    };
+    process.start(program, {QStringLiteral("update.log")});
+    QVERIFY(process.waitForStarted());
+    bool resumed = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!process.waitForFinished(50) && timer.elapsed() < 120000) {
         drain();
+        if (!resumed && CrashHarness::isStopped(process.processId())) {
+            QThread::msleep(1500);
+            resumed = ::kill(pid_t(process.processId()), SIGCONT) == 0;
+        }
+    }
+    drain();
+    if (terminal) {
         ::close(slave);
         ::close(controller);
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
+    }
+    QVERIFY2(resumed, "the program was not stopped inside its run");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    if (terminal) {
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
     } else {
-        const Run result = run(program, {QStringLiteral("update.log")});
-        QCOMPARE(result.exitCode, 0);
-        screen = result.out.toUtf8();
+        screen = process.readAllStandardOutput();
         QVERIFY(!screen.contains('\r'));
         QVERIFY(!screen.contains('\033'));
     }
@@ -1164,14 +1174,15 @@ void tst_DbUpdate::progress()
                      QStringLiteral("Log: %1/update.log").arg(QDir::currentPath())},
                  &why),
         qPrintable(why + QLatin1String("\n---\n") + QString::fromUtf8(screen)));
+    // On a terminal the slow step shows; on a pipe nothing but the summary.
+    QCOMPARE(last >= 0, terminal);
     if (last >= 0) {
         static const QRegularExpression progress(
             QStringLiteral("^((\r\033\\[K)((profile|data|qc|syslog)\\.db: (writing its backup|"
                            "upgrading), \\d+ s)?)*$"));
         const QString pieces = QString::fromUtf8(screen.left(last + erase.size()));
         QVERIFY2(progress.match(pieces).hasMatch(), qPrintable(pieces));
-        QVERIFY(pieces.contains(QLatin1String(" s")));
-        qDebug("progress shown: %s", qPrintable(QString(pieces).replace(erase, "|")));
+        QVERIFY2(pieces.contains(QLatin1String("profile.db: upgrading, 1 s")), qPrintable(pieces));
     }
     const QString log = QString::fromUtf8(readFile(QStringLiteral("update.log")));
     QVERIFY(!log.contains(QLatin1Char('\033')));

@@ -55,14 +55,6 @@ QMap<QString, QByteArray> contents(const QString &dir)
     return result;
 }
 
-// Whether the process `pid` is stopped (by a signal), as /proc tells.
-bool isStopped(qint64 pid)
-{
-    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const int end = stat.lastIndexOf(')');
-    return end > 0 && stat.size() > end + 2 && stat.at(end + 2) == 'T';
-}
-
 // The backups written for `db` (for example "data.db") in `dir`.
 QStringList backupsOf(const QString &dir, const QString &db)
 {
@@ -162,7 +154,7 @@ void tst_DbUpdateSafety::twoProgramsAtOnce()
 
     // The winner stops before its first statement: every file is as it was,
     // apart from the two logs, the lock and the killer's reports.
-    QTRY_VERIFY_WITH_TIMEOUT(isStopped(winner->processId()), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(CrashHarness::isStopped(winner->processId()), 120000);
     QCOMPARE(CrashHarness::readKillerReport(winnerReport).point.left(21),
         QStringLiteral("stopped before step 1"));
     QMap<QString, QByteArray> now = contents(dir.path());
