@@ -7,6 +7,8 @@
 // Defaults: 200000 results, 20000 curves of 2000 points, 3 rounds, a temporary
 // directory under the system's temporary location.
 
+#include "benchcurve.h"
+
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdatastream.h>
 #include <QtCore/qdir.h>
@@ -55,28 +57,6 @@ bool runShell(const QString &database, const QString &script, qint64 *elapsed = 
     if (!ok)
         std::fprintf(stderr, "%s", shell.readAllStandardError().constData());
     return ok;
-}
-
-// A stored intensity curve: two segments of equally spaced readings that fall
-// along a sigmoid once the sample clots.
-QByteArray curveBlob(int points, QRandomGenerator &random)
-{
-    QByteArray blob;
-    QDataStream out(&blob, QIODevice::WriteOnly);
-    const double baseline = 1800.0 + random.bounded(1400.0);
-    const double clot = 10.0 + random.bounded(30.0);
-    const int first = points / 4;
-    out << qint32(0) << quint32(2);
-    const auto segment = [&](double start, double step, int count) {
-        out << start << step << quint32(count);
-        for (int k = 0; k < count; ++k) {
-            const double t = start + k * step;
-            out << baseline * (1.0 - 0.25 / (1.0 + std::exp(-(t - clot)))) + random.bounded(5.0);
-        }
-    };
-    segment(0.0, 0.05, first);
-    segment(first * 0.05, 0.1, points - first);
-    return blob;
 }
 
 void exec(QSqlQuery &query)
@@ -140,7 +120,7 @@ void buildDatabase(const QString &fileName, int results, int curves, int points)
         for (int c = 0; c < curves; ++c) {
             query.addBindValue(1000 + c % patients);
             query.addBindValue(QLatin1String(items[c % 5]));
-            query.addBindValue(curveBlob(points, random));
+            query.addBindValue(benchCurveBlob(points, random));
             exec(query);
             detail.addBindValue(1000 + c % patients);
             detail.addBindValue(QLatin1String(items[c % 5]));

@@ -7,6 +7,8 @@
 // directory under the system's temporary location. Each figure is the median
 // of its rounds; output goes to /dev/null for both programs.
 
+#include "benchcurve.h"
+
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdatastream.h>
 #include <QtCore/qelapsedtimer.h>
@@ -33,28 +35,6 @@ namespace {
 }
 
 const char *const items[] = {"PT", "APTT", "FIB", "TT", "DD"};
-
-// A raw curve as the analyser stores it: a fast first segment, then a slower
-// one, readings falling along a sigmoid once the sample clots.
-QByteArray curveBlob(int points, QRandomGenerator &random)
-{
-    QByteArray blob;
-    QDataStream out(&blob, QIODevice::WriteOnly);
-    const double baseline = 1800.0 + random.bounded(1400.0);
-    const double clot = 10.0 + random.bounded(30.0);
-    const int first = points / 4;
-    out << qint32(0) << quint32(2);
-    const auto segment = [&](double start, double step, int count) {
-        out << start << step << quint32(count);
-        for (int k = 0; k < count; ++k) {
-            const double t = start + k * step;
-            out << baseline * (1.0 - 0.25 / (1.0 + std::exp(-(t - clot)))) + random.bounded(5.0);
-        }
-    };
-    segment(0.0, 0.05, first);
-    segment(first * 0.05 + 1.0, 0.1, points - first);
-    return blob;
-}
 
 void exec(QSqlQuery &query, const QString &sql = {})
 {
@@ -98,7 +78,7 @@ void buildDatabase(const QString &fileName, int curves, int points)
             query.addBindValue(c / 5 + 1);
             query.addBindValue(QLatin1String(items[c % 5]));
             query.addBindValue(1);
-            query.addBindValue(curveBlob(points, random));
+            query.addBindValue(benchCurveBlob(points, random, 1.0));
             exec(query);
         }
         exec(query, QStringLiteral("commit"));
