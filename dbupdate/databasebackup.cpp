@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -86,7 +87,14 @@ bool check(const QString &fileName, int version, QString *error)
         db.setDatabaseName(fileName);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         QSqlQuery query(db);
-        if (!db.open()) {
+        // The copy is this run's own file, which nobody else writes or
+        // truncates while it is checked, so SQLite may read it through a
+        // memory map: the check then takes half the time of a read call per
+        // page. (A read error of the disk would end the run as a kill does,
+        // before anything of the upgrade was written.)
+        if (db.open())
+            query.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(qint64(1) << 40));
+        if (!db.isOpen()) {
             *error = DatabaseBackup::tr("the copy cannot be opened: %1").arg(db.lastError().text());
         } else if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()) {
             *error = DatabaseBackup::tr("the copy cannot be checked: %1")
@@ -195,6 +203,7 @@ DatabaseBackup::DatabaseBackup(const QSqlDatabase &db, const QString &fileName, 
 
 DatabaseBackup::~DatabaseBackup()
 {
+    finishWriteBack();
     if (m_fd >= 0)
         ::close(m_fd);
     if (m_sourceFd >= 0)
@@ -249,16 +258,38 @@ bool DatabaseBackup::write()
     m_sourceFd = ::open(encoded(m_fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (!copyPages(m_db, m_sourceFd, m_fd, &error))
         return fail(error);
-#ifdef Q_OS_LINUX
-    // The disk starts writing the copy out now, while the copy is checked
-    // and the upgrade runs; keep() then waits for the rest.
-    ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+    startWriteBack();
     return check(m_unfinished, m_version, &m_error);
+}
+
+// The disk starts writing the copy out now, while the copy is checked and the
+// upgrade runs; keep() then waits for the rest. Handing a file's pages to the
+// disk takes a while of its own, so it runs beside the check, on a thread of
+// its own where one can be had.
+void DatabaseBackup::startWriteBack()
+{
+#ifdef Q_OS_LINUX
+    const int fd = m_fd;
+    const auto writeBack = [fd] {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    };
+    try {
+        m_writeBack = std::thread(writeBack);
+    } catch (const std::system_error &) {
+        writeBack();
+    }
+#endif
+}
+
+void DatabaseBackup::finishWriteBack()
+{
+    if (m_writeBack.joinable())
+        m_writeBack.join();
 }
 
 bool DatabaseBackup::keep()
 {
+    finishWriteBack();
     if (::fsync(m_fd) != 0)
         return fail(tr("the copy cannot be written: %1").arg(systemError(errno)));
     const int closed = ::close(m_fd);

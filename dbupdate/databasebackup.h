@@ -5,6 +5,8 @@
 #include <QtCore/qstringlist.h>
 #include <QtSql/qsqldatabase.h>
 
+#include <thread>
+
 // A copy of a database taken before its upgrade, in backup/ of the working
 // directory, named after the database, its version and the time, for example
 // backup/data-v0-20261211-124016.db.
@@ -45,6 +47,8 @@ public:
 private:
     Q_DISABLE_COPY(DatabaseBackup)
     bool fail(const QString &error);
+    void startWriteBack();
+    void finishWriteBack();
 
     QSqlDatabase m_db;
     QString m_fileName;
@@ -53,6 +57,7 @@ private:
     QString m_unfinished;
     int m_fd = -1;
     int m_sourceFd = -1;
+    std::thread m_writeBack;
     bool m_kept = false;
     QString m_error;
 };

@@ -19,6 +19,7 @@
 #include <QtCore/qrandom.h>
 #include <QtCore/qstandardpaths.h>
 #include <QtCore/qtemporarydir.h>
+#include <QtCore/qthread.h>
 #include <QtSql/qsqldatabase.h>
 #include <QtSql/qsqlerror.h>
 #include <QtSql/qsqlquery.h>
@@ -185,13 +186,20 @@ qint64 runStep(const QString &dir)
     return elapsed;
 }
 
-// The whole program: profile.db, data.db (with the backup it takes first), qc.db
-// and syslog.db.
-qint64 runProgram(const QString &dir)
+// What the program's previous run left. Removed before the disk is synced for a
+// round: a file system mounted with discard trims the freed blocks at its next
+// journal commit, which would otherwise fall inside the timed run.
+void removeProgramOutput(const QString &dir)
 {
     QDir(dir + QStringLiteral("/backup")).removeRecursively();
     for (const char *name : {"qc.db", "syslog.db", "update.log"})
         QFile::remove(dir + QLatin1Char('/') + QLatin1String(name));
+}
+
+// The whole program: profile.db, data.db (with the backup it takes first), qc.db
+// and syslog.db.
+qint64 runProgram(const QString &dir)
+{
     QProcess program;
     program.setWorkingDirectory(dir);
     QElapsedTimer timer;
@@ -230,6 +238,18 @@ void compareResults(const QString &a, const QString &b)
         fail(QStringLiteral("the two upgrades differ: %1 | %2")
                  .arg(counts[0].mid(0, 7).join(QLatin1Char(' ')),
                      counts[1].mid(0, 7).join(QLatin1Char(' '))));
+}
+
+// A virtual machine's disk may be rate-limited by its host: after a run's
+// gigabyte of writes it serves the next run slower for a while, so that the
+// third run of a round lost up to half a second, whoever it was. A pause lets
+// every run start with the host's full allowance.
+void settle()
+{
+    static const int seconds = qEnvironmentVariableIsSet("BENCH_SETTLE_SECONDS")
+        ? qEnvironmentVariableIntValue("BENCH_SETTLE_SECONDS")
+        : 3;
+    QThread::sleep(seconds);
 }
 
 double median(QList<double> values)
@@ -275,6 +295,7 @@ int main(int argc, char *argv[])
     QList<double> ratios[2];
     for (int round = 0; round < rounds; ++round) {
         qint64 ms[3] = {};
+        removeProgramOutput(dirs[1]);
         for (const QString &dir : dirs)
             copyFile(master, dir + QStringLiteral("/data.db"));
         // Write the copies out now, not during someone's timed run.
@@ -283,6 +304,7 @@ int main(int argc, char *argv[])
         for (int turn = 0; turn < 3; ++turn) {
             // Each run starts with the disk quiet, not writing back the one before.
             ::sync();
+            settle();
             switch ((round + turn) % 3) {
             case 0:
                 ms[0] = runStep(dirs[0]);
