@@ -116,6 +116,21 @@ bool check(const QString &fileName, int version, QString *error)
     return ok;
 }
 
+// In WAL mode the newest pages of a database may be only in its -wal file,
+// as long as another program has the database open (the last connection to
+// close writes them back into the file). A copy of the file alone would then
+// lack them.
+bool changesOnlyInLog(const QSqlDatabase &db, const QString &fileName)
+{
+    QSqlQuery mode(db);
+    if (!mode.exec(QStringLiteral("PRAGMA journal_mode")) || !mode.next()
+        || mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return false;
+    struct stat log;
+    return ::stat(encoded(fileName + QLatin1String("-wal")).constData(), &log) == 0
+        && log.st_size > 0;
+}
+
 // Copies `size` bytes inside the kernel, without passing them through this
 // process. False with `errno` 0 when the kernel cannot copy between the two
 // files, so that the caller copies them itself.
@@ -223,6 +238,11 @@ bool DatabaseBackup::write()
     struct stat database;
     if (::stat(encoded(m_fileName).constData(), &database) != 0)
         return fail(tr("%1 cannot be read: %2").arg(m_fileName, systemError(errno)));
+    if (changesOnlyInLog(m_db, m_fileName)) {
+        return fail(tr("its latest changes are still in its write-ahead log %1-wal, "
+                       "which another program holds open")
+                        .arg(m_fileName));
+    }
     const QString folder = QString::fromLatin1(backupFolder);
     // The folder gives nobody more than the database does.
     const mode_t folderMode

@@ -490,6 +490,10 @@ Files in the current folder:
         <source>upgrading</source>
         <translation>upgrading</translation>
     </message>
+    <message>
+        <source>its latest changes are still in its write-ahead log %1-wal, which another program holds open</source>
+        <translation>its latest changes are still in its write-ahead log %1-wal, which another program holds open</translation>
+    </message>
 </context>
 <context>
     <name>dbupdate</name>

@@ -7,6 +7,8 @@
 #include <QtCore/qlockfile.h>
 #include <QtCore/qregularexpression.h>
 #include <QtCore/qscopeguard.h>
+#include <QtSql/qsqldatabase.h>
+#include <QtSql/qsqlquery.h>
 #include <QtTest/qtest.h>
 
 #include <signal.h>
@@ -87,6 +89,7 @@ private slots:
     void backupCannotBeWritten();
     void backupsAndLogLines();
     void upToDateRunWritesNoBackup();
+    void changesOnlyInWriteAheadLog();
 };
 
 void tst_DbUpdateSafety::initTestCase()
@@ -302,6 +305,52 @@ void tst_DbUpdateSafety::upToDateRunWritesNoBackup()
     QVERIFY(QDir(QStringLiteral("backup")).removeRecursively());
     QCOMPARE(run(program, {}, dir.path()).exitCode, 0);
     QVERIFY(!QFileInfo::exists(QStringLiteral("backup")));
+}
+
+// A database in WAL mode keeps its latest changes in its -wal file while
+// another program has it open. A copy of the file alone would lack them, so
+// the database is neither backed up nor upgraded until that program has
+// closed it; then the backup holds everything.
+void tst_DbUpdateSafety::changesOnlyInWriteAheadLog()
+{
+    TestWorkDir dir;
+    QVERIFY(setUpWorkstation(dir.path(), 3, 2));
+    const QString connection = QStringLiteral("other program");
+    auto removeConnection = qScopeGuard([&] { QSqlDatabase::removeDatabase(connection); });
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        other.setDatabaseName(dir.filePath(QStringLiteral("data.db")));
+        QVERIFY(other.open());
+        QSqlQuery query(other);
+        QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode=wal")));
+        QVERIFY(
+            query.exec(QStringLiteral("insert into patient(id, sampleNo, date, name) "
+                                      "values(424242, '77', '2012-01-01', 'only in the log')")));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("data.db-wal"))).size() > 0);
+
+        QCOMPARE(run(program, {QStringLiteral("update.log")}, dir.path()).exitCode, 1);
+        const QStringList warnings = readLines(QStringLiteral("update.log")).filter(typedWarning());
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().startsWith(QLatin1String(
+                     "Warning: dbupdate stopped: data.db cannot be backed up (its latest changes "
+                     "are still in its write-ahead log data.db-wal, which another program holds "
+                     "open); not upgraded: data.db, qc.db, syslog.db")),
+            qPrintable(warnings.first()));
+        QCOMPARE(backupsOf(dir.path(), QStringLiteral("data.db")), QStringList());
+        QVERIFY(query.exec(QStringLiteral("select (select max(version) from version), "
+                                          "(select name from patient where id = 424242)")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 2);
+        QCOMPARE(query.value(1).toString(), QStringLiteral("only in the log"));
+    }
+    removeConnection.dismiss();
+    QSqlDatabase::removeDatabase(connection);
+
+    QCOMPARE(run(program, {QStringLiteral("update.log")}, dir.path()).exitCode, 0);
+    const QStringList backups = backupsOf(dir.path(), QStringLiteral("data.db"));
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(
+        dump(backups.first()).join(QLatin1Char('\n')).contains(QLatin1String("only in the log")));
 }
 
 QTEST_GUILESS_MAIN(tst_DbUpdateSafety)
