@@ -18,9 +18,10 @@
 // the upgrade goes on; keep() syncs it, gives it its final name and syncs the
 // folder, and runs before the upgrade is committed, so that the disk writes
 // the copy out while the upgrade runs. A backup under its final name is thus
-// always complete, and a database is never changed without one. A copy that
-// is not kept is removed. It gets the database's permissions (and owner,
-// where the program may set it).
+// always complete, and a database is never changed without one. A database in
+// WAL mode whose log still holds changes that its file lacks is refused. A
+// copy that is not kept is removed. It gets the database's permissions (and
+// owner, where the program may set it).
 //
 // The object must be destroyed only after the upgrade's transaction has ended.
 class DatabaseBackup
