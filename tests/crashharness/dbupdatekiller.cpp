@@ -10,6 +10,9 @@
 //   DBUPDATE_KILLER_AT      N, counted from 1; unset or 0: never
 //   DBUPDATE_KILLER_ACTION  kill (SIGKILL, the default) | stop (SIGSTOP; the
 //                           call goes on after SIGCONT)
+//   DBUPDATE_KILLER_MATCH   with "step": count only the steps of statements
+//                           with exactly this text (the N-th of them is the
+//                           point)
 //   DBUPDATE_KILLER_REPORT  a file that receives, at the point, one line
 //                           "killed|stopped before <kind> <N>: <what>" and, at
 //                           a normal exit, the counts: "step <n>", "fsync <n>",
@@ -45,8 +48,11 @@ struct Settings
     bool syncChosen[KindCount] = {};
     unsigned long at = 0;
     bool stop = false;
+    const char *match = nullptr;
     const char *report = nullptr;
 } settings;
+
+unsigned long matchedSteps;
 
 unsigned long parseNumber(const char *text)
 {
@@ -73,6 +79,9 @@ void initialise()
     settings.syncChosen[Fdatasync] = equals(kind, "sync") || equals(kind, "fdatasync");
     settings.at = parseNumber(getenv("DBUPDATE_KILLER_AT"));
     settings.stop = equals(getenv("DBUPDATE_KILLER_ACTION"), "stop");
+    settings.match = getenv("DBUPDATE_KILLER_MATCH");
+    if (settings.match && !*settings.match)
+        settings.match = nullptr;
     settings.report = getenv("DBUPDATE_KILLER_REPORT");
     settings.initialised = true;
 }
@@ -227,7 +236,10 @@ __attribute__((visibility("default"))) int sqlite3_step(sqlite3_stmt *statement)
     if (settings.stepChosen) {
         // SQLite's own statements (reading the schema, for one) keep no text.
         const char *text = sql ? sql(statement) : nullptr;
-        point(Step, counts[Step], text ? text : "(a statement of SQLite's own)");
+        if (!settings.match)
+            point(Step, counts[Step], text ? text : "(a statement of SQLite's own)");
+        else if (equals(text, settings.match))
+            point(Step, ++matchedSteps, text);
     }
     return real(statement);
 }

@@ -38,6 +38,17 @@ inline QProcessEnvironment killerEnvironment(const QString &reportFile,
     return env;
 }
 
+// The same, with only the steps of statements whose text is exactly
+// `statement` counted towards the point: `at` 2 with "begin exclusive
+// transaction" is the second upgrade's start.
+inline QProcessEnvironment killerEnvironmentAtStatement(
+    const QString &reportFile, const QString &statement, int at, Action action)
+{
+    QProcessEnvironment env = killerEnvironment(reportFile, QStringLiteral("step"), at, action);
+    env.insert(QStringLiteral("DBUPDATE_KILLER_MATCH"), statement);
+    return env;
+}
+
 struct KillerReport
 {
     QMap<QString, int> counts; // "step", "fsync", "fdatasync": a run that ended

@@ -90,6 +90,7 @@ private slots:
     void backupsAndLogLines();
     void upToDateRunWritesNoBackup();
     void changesOnlyInWriteAheadLog();
+    void versionReadAgainOnceHeld();
 };
 
 void tst_DbUpdateSafety::initTestCase()
@@ -351,6 +352,61 @@ void tst_DbUpdateSafety::changesOnlyInWriteAheadLog()
     QCOMPARE(backups.size(), 1);
     QVERIFY(
         dump(backups.first()).join(QLatin1Char('\n')).contains(QLatin1String("only in the log")));
+}
+
+// An upgrade reads its database's version when it opens it, and again once
+// it holds the file. Here another program holds data.db until the upgrade
+// waits for the file: the first reading is refused, and only the second one,
+// taken under the upgrade's own lock, gives the true version 2. Taken for
+// version 0, data.db would get every block again.
+void tst_DbUpdateSafety::versionReadAgainOnceHeld()
+{
+    TestWorkDir dir;
+    QVERIFY(setUpWorkstation(dir.path(), 3, 2));
+    const QString reference = dir.filePath(QStringLiteral("reference"));
+    QVERIFY(QDir().mkdir(reference));
+    for (const QString &db : databases)
+        QVERIFY(QFile::copy(dir.filePath(db), QDir(reference).filePath(db)));
+    QCOMPARE(run(program, {QStringLiteral("update.log")}, reference).exitCode, 0);
+
+    const QString connection = QStringLiteral("other program");
+    auto removeConnection = qScopeGuard([&] { QSqlDatabase::removeDatabase(connection); });
+    QProcess process;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        other.setDatabaseName(dir.filePath(QStringLiteral("data.db")));
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(QStringLiteral("begin exclusive transaction")));
+
+        // Paused just before data.db's upgrade takes the file, after the
+        // reading that the other program refused.
+        const QString report = dir.filePath(QStringLiteral("killer.report"));
+        process.setProcessEnvironment(CrashHarness::killerEnvironmentAtStatement(
+            report, QStringLiteral("begin exclusive transaction"), 2, CrashHarness::Action::Stop));
+        process.setWorkingDirectory(dir.path());
+        process.start(program, {QStringLiteral("update.log")});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(CrashHarness::isStopped(process.processId()), 120000);
+        QCOMPARE(CrashHarness::readKillerReport(report).point,
+            QStringLiteral("stopped before step 2: begin exclusive transaction"));
+        QVERIFY(hold.exec(QStringLiteral("rollback transaction")));
+    }
+    removeConnection.dismiss();
+    QSqlDatabase::removeDatabase(connection);
+    QCOMPARE(::kill(pid_t(process.processId()), SIGCONT), 0);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(output.contains(QRegularExpression(
+                 QStringLiteral("^data\\.db: version 2 -> 3, backup backup/data-v2-[0-9-]+\\.db, "
+                                "failed statements: 0$"),
+                 QRegularExpression::MultilineOption)),
+        qPrintable(output));
+    for (const QString &db : databases)
+        QCOMPARE(dump(dir.filePath(db)), dump(QDir(reference).filePath(db)));
 }
 
 QTEST_GUILESS_MAIN(tst_DbUpdateSafety)
