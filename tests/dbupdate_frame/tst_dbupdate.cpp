@@ -58,6 +58,18 @@ QString setUp(const QString &fixture, const QString &dbFile)
         SET_UP("syslog_v0", "syslog.db");   \
     } while (false)
 
+// `expected` becomes what one uninterrupted run makes of the legacy set,
+// upgraded in the folder "reference" of `dir`, which is current again after.
+#define UPGRADE_LEGACY_REFERENCE(expected, dir)                 \
+    do {                                                        \
+        QVERIFY(QDir().mkdir(QStringLiteral("reference")));     \
+        QVERIFY(QDir::setCurrent(QStringLiteral("reference"))); \
+        SET_UP_LEGACY();                                        \
+        QCOMPARE(run(program, {}).exitCode, 0);                 \
+        expected = dumps();                                     \
+        QVERIFY(QDir::setCurrent(dir.path()));                  \
+    } while (false)
+
 QString translation(const QString &name)
 {
     return QStringLiteral(TEST_TRANSLATIONS_DIR "/dbupdate_%1.qm").arg(name);
@@ -891,13 +903,8 @@ void tst_DbUpdate::createdFilesAreNoWiderThanTheDatabases()
 void tst_DbUpdate::interruptedWriteIsReportedAndCompleted()
 {
     TestWorkDir dir;
-    QVERIFY(QDir().mkdir(QStringLiteral("reference")));
-    QVERIFY(QDir::setCurrent(QStringLiteral("reference")));
-    SET_UP_LEGACY();
-    QCOMPARE(run(program, {}).exitCode, 0);
-    const QMap<QString, QStringList> expected = dumps();
-
-    QVERIFY(QDir::setCurrent(dir.path()));
+    QMap<QString, QStringList> expected;
+    UPGRADE_LEGACY_REFERENCE(expected, dir);
     SET_UP_LEGACY();
     const QByteArray pristine = readFile(QStringLiteral("data.db"));
     QVERIFY(QDir().mkdir(QStringLiteral("crash")));
@@ -922,12 +929,8 @@ void tst_DbUpdate::interruptedWriteIsReportedAndCompleted()
 void tst_DbUpdate::abandonedLockIsReportedAndTakenOver()
 {
     TestWorkDir dir;
-    QVERIFY(QDir().mkdir(QStringLiteral("reference")));
-    QVERIFY(QDir::setCurrent(QStringLiteral("reference")));
-    SET_UP_LEGACY();
-    QCOMPARE(run(program, {}).exitCode, 0);
-    const QMap<QString, QStringList> expected = dumps();
-    QVERIFY(QDir::setCurrent(dir.path()));
+    QMap<QString, QStringList> expected;
+    UPGRADE_LEGACY_REFERENCE(expected, dir);
     SET_UP_LEGACY();
 
     qint64 pid = 0;
