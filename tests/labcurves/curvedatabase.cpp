@@ -2,9 +2,6 @@
 
 #include <QtCore/qdatastream.h>
 #include <QtCore/qiodevice.h>
-#include <QtSql/qsqldatabase.h>
-#include <QtSql/qsqlerror.h>
-#include <QtSql/qsqlquery.h>
 
 QByteArray curveBlob(qint32 pointType, const QList<StoredSegment> &segments)
 {
@@ -19,14 +16,7 @@ QByteArray curveBlob(qint32 pointType, const QList<StoredSegment> &segments)
     return blob;
 }
 
-CurveDatabase::CurveDatabase(const QString &fileName)
-    : m_connection(QStringLiteral("curvedatabase:") + fileName)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(fileName);
-    if (!db.open())
-        qWarning("cannot open %s: %s", qPrintable(fileName), qPrintable(db.lastError().text()));
-}
+CurveDatabase::CurveDatabase(const QString &fileName) : m_db(fileName) { }
 
 bool CurveDatabase::createSchema() const
 {
@@ -57,22 +47,9 @@ bool CurveDatabase::createSchema() const
     return true;
 }
 
-CurveDatabase::~CurveDatabase()
-{
-    QSqlDatabase::database(m_connection, false).close();
-    QSqlDatabase::removeDatabase(m_connection);
-}
-
 bool CurveDatabase::exec(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (query.exec())
-        return true;
-    qWarning("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-    return false;
+    return m_db.exec(sql, values);
 }
 
 bool CurveDatabase::addPatient(int id, const QVariant &sampleNo, const QVariant &date) const

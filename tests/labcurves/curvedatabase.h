@@ -6,6 +6,8 @@
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
 
+#include "testdatabase.h"
+
 // A segment as the stored form holds it: start, step and the values.
 struct StoredSegment
 {
@@ -25,9 +27,6 @@ class CurveDatabase
 {
 public:
     explicit CurveDatabase(const QString &fileName);
-    ~CurveDatabase();
-    CurveDatabase(const CurveDatabase &) = delete;
-    CurveDatabase &operator=(const CurveDatabase &) = delete;
 
     bool createSchema() const;
     bool exec(const QString &sql, const QVariantList &values = {}) const;
@@ -36,7 +35,7 @@ public:
         const QVariant &blob) const;
 
 private:
-    QString m_connection;
+    TestDatabase m_db;
 };
 
 #endif // CURVEDATABASE_H
