@@ -317,9 +317,8 @@ int LabProfile::importSettings()
     for (const Setting &setting : settings) {
         const KnownSetting *known = KnownSettings::find(setting.name);
         if (known && !setting.value.fits(known->type)) {
-            return fail(tr("%1: %2 is a known setting of type %3, and the %4 value '%5' does not "
-                           "fit it; nothing "
-                           "changed")
+            return fail(tr("%1: %2 is a known setting of type %3, and the %4 value '%5' "
+                           "does not fit it; nothing changed")
                             .arg(m_options.file, setting.name, settingTypeName(known->type),
                                 setting.value.typeName(), oneLine(setting.value.displayText())));
         }
