@@ -481,6 +481,10 @@ Exit status: 0 on success, 1 on any error (nothing is changed then).
         <source>cannot commit the change</source>
         <translation>无法提交改动</translation>
     </message>
+    <message>
+        <source>%1: a change that was interrupted must be rolled back first, which the next program that writes the database does (labprofile set or unset, or the workstation application)</source>
+        <translation>%1: 必须先回滚被中断的改动，下一个写入该数据库的程序会完成回滚（labprofile set 或 unset，或工作站应用程序）</translation>
+    </message>
 </context>
 <context>
     <name>SettingsFile</name>

@@ -58,6 +58,13 @@ bool ProfileTable::failQuery(const QString &what, const QSqlError &error)
                         .arg(what)
                         .arg(m_busyTimeout));
     case SqliteReadOnly:
+        // A program that stopped in the middle of a change left its journal
+        // behind; only a connection that may write can roll it back.
+        if (m_mode == ReadOnly && QFileInfo::exists(m_fileName + QLatin1String("-journal")))
+            return fail(tr("%1: a change that was interrupted must be rolled back first, which "
+                           "the next program that writes the database does (labprofile set or "
+                           "unset, or the workstation application)")
+                            .arg(what));
         return fail(tr("%1: the file cannot be written (%2)").arg(what, error.databaseText()));
     default:
         break;
@@ -92,6 +99,7 @@ bool ProfileTable::open(Mode mode)
 {
     // The checks SQLite would make only with an unclear "unable to open
     // database file", and a FIFO that would block the open.
+    m_mode = mode;
     const QFileInfo info(m_fileName);
     if (!info.exists())
         return fail(tr("no such file (a missing settings database is not created)"));

@@ -63,6 +63,7 @@ private:
     QString m_connection;
     QString m_error;
     int m_busyTimeout;
+    Mode m_mode = ReadOnly;
     int m_lastCode = 0; // SQLite's primary result code of the last failed statement
 };
 

@@ -147,6 +147,7 @@ private Q_SLOTS:
     void importRefused_data();
     void importRefused();
     void importAllOrNothing();
+    void interruptedChange();
     void waitsForAnotherWriter();
     void givesUpWhileAnotherWrites();
     void chineseCatalogue();
@@ -840,6 +841,44 @@ void tst_LabProfile::importAllOrNothing()
     QVERIFY(run.err.contains("refused by a trigger"));
     QCOMPARE(tableRows(QStringLiteral("profile.db")), QStringList {"hospital|text|H"});
     QVERIFY(!QFile::exists(QStringLiteral("profile.db-journal")));
+}
+
+// A program that stopped in the middle of a change left its journal: reads
+// say so and change nothing, the next change rolls the old one back first.
+void tst_LabProfile::interruptedChange()
+{
+    const TestWorkDir dir;
+    createProfileDatabase(QStringLiteral("profile.db"), {{"hospital", "H"}});
+    {
+        // Copies of the files taken while a change has already written to the
+        // database itself are what a stop at that instant leaves.
+        const TestDatabase writer(QStringLiteral("profile.db"));
+        QVERIFY(writer.exec(QStringLiteral("pragma cache_size = 1")));
+        QVERIFY(writer.exec(QStringLiteral("begin exclusive")));
+        for (int i = 0; i < 500; ++i) {
+            QVERIFY(writer.exec(QStringLiteral("insert into profile values(?, ?)"),
+                {QStringLiteral("k%1").arg(i), QString(100, QLatin1Char('x'))}));
+        }
+        QVERIFY(QFile::copy(QStringLiteral("profile.db"), QStringLiteral("stopped.db")));
+        QVERIFY(QFile::copy(
+            QStringLiteral("profile.db-journal"), QStringLiteral("stopped.db-journal")));
+        QVERIFY(writer.exec(QStringLiteral("rollback")));
+    }
+    const QStringList db = {QStringLiteral("--db"), QStringLiteral("stopped.db")};
+    const FileState before = stateOf(QStringLiteral("stopped.db"));
+    for (const QStringList &arguments :
+        {QStringList {"list"}, QStringList {"get", "hospital"}, QStringList {"export"}}) {
+        VERIFY_REFUSED(runLabProfile(db + arguments),
+            "a change that was interrupted must be rolled back first");
+        QVERIFY(stateOf(QStringLiteral("stopped.db")) == before);
+    }
+
+    const LabProfileRun set = runLabProfile(db + QStringList {"set", "qc_method", "2"});
+    QCOMPARE(set.err, QByteArray());
+    QCOMPARE(set.exitCode, 0);
+    QCOMPARE(tableRows(QStringLiteral("stopped.db")),
+        QStringList({"hospital|text|H", "qc_method|integer|2"}));
+    QVERIFY(!QFile::exists(QStringLiteral("stopped.db-journal")));
 }
 
 void tst_LabProfile::waitsForAnotherWriter()
