@@ -2,7 +2,9 @@
 #include "testdatabase.h"
 #include "testworkdir.h"
 
+#include <analysisresult.h>
 #include <profile.h>
+#include <samplenumbering.h>
 
 #include <QtCore/qmap.h>
 #include <QtCore/qprocess.h>
@@ -96,6 +98,7 @@ class tst_KnownSettings : public QObject
 private Q_SLOTS:
     void namedSettingsAreKnown();
     void storedAsTheStoreStores();
+    void libraryDefaultsAreKnown();
     void dbupdateDefaultsAreKnown();
 };
 
@@ -136,6 +139,40 @@ void tst_KnownSettings::storedAsTheStoreStores()
         const auto expected = byStore.row(named.name);
         QVERIFY2(!expected.second.isEmpty(), qPrintable(named.name));
         QCOMPARE(byTool.row(named.name), expected);
+    }
+}
+
+// The defaults the library passes for the markers, the placeholder texts and
+// the sample prefixes, as a workstation without those rows shows them, are
+// the defaults labprofile lists.
+void tst_KnownSettings::libraryDefaultsAreKnown()
+{
+    const TestWorkDir dir;
+    createOtherDatabases();
+    createProfileDatabase(QStringLiteral("profile.db"));
+    QMap<QString, QString> defaults;
+    for (const auto &[name, setting] : knownSettings())
+        defaults.insert(name, setting.defaultValue);
+
+    QCOMPARE(samplePrefix(lab::StatimSample), defaults.value("statim_sample_prefix"));
+    QCOMPARE(samplePrefix(lab::QcSample), defaults.value("qc_sample_prefix"));
+    QCOMPARE(AnalysisResult(AnalysisResult::NotClotted).toString(),
+        defaults.value("result_not_clotted"));
+    QCOMPARE(AnalysisResult(AnalysisResult::InvalidMethod).toString(),
+        defaults.value("result_can_not_be_calculated"));
+
+    const QList<std::pair<lab::ResultFlag, QString>> markers
+        = {{lab::ManualInput, "manual_input_flag"}, {lab::DilutionResult, "dilution_result_flag"},
+            {lab::LowerReportLimit, "lower_report_limit_flag"},
+            {lab::UpperReportLimit, "upper_report_limit_flag"},
+            {lab::LowerMarkLimit, "lower_mark_limit_flag"},
+            {lab::UpperMarkLimit, "upper_mark_limit_flag"}};
+    for (const auto &[flag, name] : markers) {
+        AnalysisResult result(12.5);
+        result.setFlag(flag);
+        const QString marker = result.toString().remove(QStringLiteral("12.5")).trimmed();
+        QVERIFY2(!marker.isEmpty(), qPrintable(name));
+        QCOMPARE(marker, defaults.value(name));
     }
 }
 
