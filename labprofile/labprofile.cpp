@@ -62,6 +62,15 @@ bool LabProfile::print(const QByteArray &text)
     return true;
 }
 
+std::function<void()> LabProfile::waitingNotice() const
+{
+    return [this] {
+        printError(tr("%1 is in use by another program; waiting up to %2 s")
+                       .arg(m_options.database)
+                       .arg(m_options.timeout));
+    };
+}
+
 bool LabProfile::openTable(ProfileTable *table, bool write)
 {
     if (table->open(write ? ProfileTable::ReadWrite : ProfileTable::ReadOnly))
@@ -192,11 +201,7 @@ int LabProfile::unset()
     if (!openTable(&table, true))
         return 1;
     std::optional<StoredValue> old;
-    if (!table.begin([this] {
-            printError(tr("%1 is in use by another program; waiting up to %2 s")
-                           .arg(m_options.database)
-                           .arg(m_options.timeout));
-        }))
+    if (!table.begin(waitingNotice()))
         return fail(table.errorString());
     if (!table.find(m_options.name, &old) || (old && !table.remove(m_options.name))) {
         table.rollback();
@@ -219,11 +224,7 @@ int LabProfile::unset()
 int LabProfile::apply(ProfileTable *table, const QList<Setting> &settings)
 {
     const bool write = !m_options.dryRun;
-    if (write && !table->begin([this] {
-            printError(tr("%1 is in use by another program; waiting up to %2 s")
-                           .arg(m_options.database)
-                           .arg(m_options.timeout));
-        }))
+    if (write && !table->begin(waitingNotice()))
         return fail(table->errorString());
 
     // Old values are read inside the transaction: no other writer can come

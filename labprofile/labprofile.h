@@ -6,6 +6,7 @@
 
 #include <QtCore/qcoreapplication.h>
 
+#include <functional>
 #include <optional>
 
 class ProfileTable;
@@ -39,6 +40,8 @@ private:
     static QString changeLine(const QString &name, const std::optional<StoredValue> &from,
         const std::optional<StoredValue> &to);
     bool openTable(ProfileTable *table, bool write);
+    // Tells the user that another program holds the write lock.
+    std::function<void()> waitingNotice() const;
     bool print(const QByteArray &text);
     int fail(const QString &message);
 
