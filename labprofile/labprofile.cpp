@@ -71,6 +71,17 @@ std::function<void()> LabProfile::waitingNotice() const
     };
 }
 
+int LabProfile::reportChange(const QString &changes)
+{
+    if (print((changes
+            + tr("A running workstation application sees the change when it starts next.\n"))
+                  .toUtf8()))
+        return 0;
+    // The change is in the file: a failure to say so must not read as a refusal.
+    printError(tr("the change was stored all the same"));
+    return 1;
+}
+
 bool LabProfile::openTable(ProfileTable *table, bool write)
 {
     if (table->open(write ? ProfileTable::ReadWrite : ProfileTable::ReadOnly))
@@ -213,12 +224,7 @@ int LabProfile::unset()
     }
     if (!table.commit())
         return fail(table.errorString());
-    return print((changeLine(m_options.name, old, std::nullopt)
-               + tr("A running workstation application sees the change when it starts "
-                    "next.\n"))
-                     .toUtf8())
-        ? 0
-        : 1;
+    return reportChange(changeLine(m_options.name, old, std::nullopt));
 }
 
 int LabProfile::apply(ProfileTable *table, const QList<Setting> &settings)
@@ -253,8 +259,7 @@ int LabProfile::apply(ProfileTable *table, const QList<Setting> &settings)
             table->rollback();
         out += settings.size() == 1
             ? tr("%1 already holds that value; nothing changed\n").arg(settings.first().name)
-            : tr("Every setting already holds its value; nothing "
-                 "changed\n");
+            : tr("Every setting already holds its value; nothing changed\n");
         return print(out.toUtf8()) ? 0 : 1;
     }
     if (write && !table->commit())
@@ -262,9 +267,9 @@ int LabProfile::apply(ProfileTable *table, const QList<Setting> &settings)
 
     if (settings.size() > 1)
         out += tr("%1 changed, %2 unchanged\n").arg(changed).arg(unchanged);
-    out += write ? tr("A running workstation application sees the change when it starts next.\n")
-                 : tr("Dry run: nothing was written.\n");
-    return print(out.toUtf8()) ? 0 : 1;
+    if (!write)
+        return print((out + tr("Dry run: nothing was written.\n")).toUtf8()) ? 0 : 1;
+    return reportChange(out);
 }
 
 int LabProfile::exportSettings()
@@ -324,13 +329,12 @@ int LabProfile::importSettings()
                                 setting.value.typeName(), oneLine(setting.value.displayText())));
         }
     }
+    ProfileTable table(m_options.database, m_options.timeout);
+    if (!openTable(&table, !m_options.dryRun))
+        return 1;
     if (settings.isEmpty())
         return print(tr("%1 holds no settings; nothing changed\n").arg(m_options.file).toUtf8())
             ? 0
             : 1;
-
-    ProfileTable table(m_options.database, m_options.timeout);
-    if (!openTable(&table, !m_options.dryRun))
-        return 1;
     return apply(&table, settings);
 }

@@ -39,6 +39,9 @@ private:
     int apply(ProfileTable *table, const QList<Setting> &changes);
     static QString changeLine(const QString &name, const std::optional<StoredValue> &from,
         const std::optional<StoredValue> &to);
+    // Prints the lines of a stored change and the note about the running
+    // application.
+    int reportChange(const QString &changes);
     bool openTable(ProfileTable *table, bool write);
     // Tells the user that another program holds the write lock.
     std::function<void()> waitingNotice() const;

@@ -414,6 +414,10 @@ Exit status: 0 on success, 1 on any error (nothing is changed then).
         <translation>%1 中没有设置；没有做任何改动
 </translation>
     </message>
+    <message>
+        <source>the change was stored all the same</source>
+        <translation>改动仍然已经保存</translation>
+    </message>
 </context>
 <context>
     <name>ProfileTable</name>

@@ -646,8 +646,18 @@ void tst_LabProfile::exportFormat()
     // An empty table is an empty list.
     const TestWorkDir empty;
     createProfileDatabase(QStringLiteral("profile.db"));
-    QCOMPARE(runLabProfile({QStringLiteral("export")}).out,
+    QCOMPARE(
+        runLabProfile({QStringLiteral("export"), QStringLiteral("-o"), QStringLiteral("e.json")})
+            .exitCode,
+        0);
+    QFile exported(QStringLiteral("e.json"));
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QCOMPARE(exported.readAll(),
         QByteArray("{\"format\": \"labprofile-settings\", \"version\": 1, \"settings\": []}\n"));
+    const LabProfileRun imported
+        = runLabProfile({QStringLiteral("import"), QStringLiteral("e.json")});
+    QCOMPARE(imported.exitCode, 0);
+    QCOMPARE(imported.out, QByteArray("e.json holds no settings; nothing changed\n"));
 }
 
 void tst_LabProfile::exportToFile()
