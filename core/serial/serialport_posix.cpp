@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SerialPortPosix {
@@ -271,6 +272,11 @@ int openPort(const QString &name, QIODevice::OpenMode mode, QString *errorString
     };
     if (!::isatty(fd))
         return fail(ENOTTY);
+    // The lock file is named after the device the descriptor holds, not
+    // after the name it was reached by.
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        return fail(errno);
     // Exclusive use: the advisory lock keeps out every program that takes
     // it, the lock file every program that honours the lock-file
     // convention, TIOCEXCL every later opener not running as root. The
@@ -279,7 +285,7 @@ int openPort(const QString &name, QIODevice::OpenMode mode, QString *errorString
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail(errno == EWOULDBLOCK ? EBUSY : errno);
     QByteArray lockFile;
-    if (!lockPort(path, &lockFile, errorString)) {
+    if (!lockPort(path, S_ISCHR(info.st_mode) ? info.st_rdev : dev_t(0), &lockFile, errorString)) {
         ::close(fd);
         return -1;
     }

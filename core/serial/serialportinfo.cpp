@@ -1,0 +1,147 @@
+#include "serialportinfo.h"
+
+#include "serialportinfo_p.h"
+#include "serialsysfs_posix.h"
+
+#include <QtCore/qdir.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qloggingcategory.h>
+#include <QtCore/qstringlist.h>
+
+#include <functional>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSerialPorts, "labcore.serial.ports")
+
+// vvvv:pppp, exactly four hexadecimal digits on each side.
+bool parseIds(const QString &identity, quint16 *vendor, quint16 *product)
+{
+    if (identity.size() != 9 || identity.at(4) != QLatin1Char(':'))
+        return false;
+    const QByteArray text = identity.toLatin1();
+    return SerialPortPosix::parseHexId(text.left(4), vendor)
+        && SerialPortPosix::parseHexId(text.mid(5), product);
+}
+
+} // namespace
+
+SerialPortInfo::SerialPortInfo() : d(new SerialPortInfoPrivate) { }
+
+SerialPortInfo::SerialPortInfo(SerialPortInfoPrivate *dd) : d(dd) { }
+
+SerialPortInfo::SerialPortInfo(const SerialPortInfo &other) = default;
+
+SerialPortInfo::~SerialPortInfo() = default;
+
+SerialPortInfo &SerialPortInfo::operator=(const SerialPortInfo &other) = default;
+
+bool SerialPortInfo::isNull() const
+{
+    return d->portName.isEmpty();
+}
+
+QString SerialPortInfo::portName() const
+{
+    return d->portName;
+}
+
+QString SerialPortInfo::systemLocation() const
+{
+    return d->systemLocation;
+}
+
+QString SerialPortInfo::byIdLink() const
+{
+    return d->byIdLink;
+}
+
+QString SerialPortInfo::byPathLink() const
+{
+    return d->byPathLink;
+}
+
+QString SerialPortInfo::driver() const
+{
+    return d->driver;
+}
+
+bool SerialPortInfo::isPseudoTerminal() const
+{
+    return d->pseudoTerminal;
+}
+
+bool SerialPortInfo::hasVendorIdentifier() const
+{
+    return d->hasVendorId;
+}
+
+quint16 SerialPortInfo::vendorIdentifier() const
+{
+    return d->vendorId;
+}
+
+bool SerialPortInfo::hasProductIdentifier() const
+{
+    return d->hasProductId;
+}
+
+quint16 SerialPortInfo::productIdentifier() const
+{
+    return d->productId;
+}
+
+QString SerialPortInfo::serialNumber() const
+{
+    return d->serialNumber;
+}
+
+QString SerialPortInfo::manufacturer() const
+{
+    return d->manufacturer;
+}
+
+QString SerialPortInfo::product() const
+{
+    return d->product;
+}
+
+QString SerialPortInfo::findPort(const QString &identity)
+{
+    const QString wanted = identity.trimmed();
+    if (wanted.isEmpty())
+        return QString();
+
+    std::function<bool(const SerialPortInfo &)> matches;
+    quint16 vendor = 0, product = 0;
+    if (wanted.startsWith(QLatin1Char('/'))) {
+        // A link leads to the node it points at now; a node stands for itself.
+        const QByteArray target = SerialPortPosix::linkTarget(QFile::encodeName(wanted));
+        const QString node = target.isEmpty() ? QDir::cleanPath(wanted) : QFile::decodeName(target);
+        matches = [node](const SerialPortInfo &port) {
+            return port.systemLocation() == node;
+        };
+    } else if (parseIds(wanted, &vendor, &product)) {
+        matches = [vendor, product](const SerialPortInfo &port) {
+            return port.hasVendorIdentifier() && port.vendorIdentifier() == vendor
+                && port.hasProductIdentifier() && port.productIdentifier() == product;
+        };
+    } else {
+        matches = [wanted](const SerialPortInfo &port) {
+            return port.serialNumber() == wanted;
+        };
+    }
+
+    QStringList found;
+    const QList<SerialPortInfo> ports = availablePorts();
+    for (const SerialPortInfo &port : ports) {
+        if (matches(port))
+            found.append(port.portName());
+    }
+    if (found.size() > 1) {
+        qCWarning(lcSerialPorts, "SerialPortInfo::findPort: %s matches %s; none is chosen",
+            qPrintable(wanted), qPrintable(found.join(QLatin1String(", "))));
+        return QString();
+    }
+    return found.value(0);
+}
