@@ -57,15 +57,23 @@ QString utf8Text(const QByteArray &bytes)
     return decoder.hasError() ? QString() : text;
 }
 
-// Fills in the USB device a port belongs to: the first folder above the
-// port's device, within sysfs, that has a vendor id. Ports of other buses
-// find none.
+// A USB device, as opposed to one of its interfaces, has a vendor id and a
+// device class. Either will do, so that a device missing one attribute is
+// not mistaken for a part of the hub it hangs on.
+bool isUsbDevice(const QByteArray &folder)
+{
+    return ::access((folder + "/idVendor").constData(), F_OK) == 0
+        || ::access((folder + "/bDeviceClass").constData(), F_OK) == 0;
+}
+
+// Fills in the USB device a port belongs to: the first USB device above the
+// port's device, within sysfs. Ports of other buses find none.
 void readUsbDevice(const QByteArray &portDevice, const QByteArray &sysfs, SerialPortInfoPrivate *d)
 {
     QByteArray folder = portDevice;
     while (folder.startsWith(sysfs + '/')) {
-        const QByteArray vendorFile = folder + "/idVendor";
-        if (::access(vendorFile.constData(), F_OK) == 0) {
+        if (isUsbDevice(folder)) {
+            const QByteArray vendorFile = folder + "/idVendor";
             d->hasVendorId = parseHexId(readAttribute(vendorFile), &d->vendorId);
             d->hasProductId = parseHexId(readAttribute(folder + "/idProduct"), &d->productId);
             d->serialNumber = utf8Text(readAttribute(folder + "/serial"));
