@@ -1,6 +1,7 @@
 #include "serialport_posix.h"
 
 #include "seriallockfile_posix.h"
+#include "serialsysfs_posix.h"
 #include "serialtesthooks_p.h"
 
 #include <QtCore/qcoreapplication.h>
@@ -135,12 +136,9 @@ std::pair<QString, qint64> sortKey(const QString &name)
 
 // UART drivers register all the lines they could drive; those without
 // hardware report the port type 0 (unknown).
-bool isPlaceholderUart(const QString &entry)
+bool isPlaceholderUart(const QByteArray &entry)
 {
-    QFile type(entry + QLatin1String("/type"));
-    if (!type.open(QIODevice::ReadOnly))
-        return false;
-    return type.readAll().trimmed() == "0";
+    return readAttribute(entry + "/type") == "0";
 }
 
 int millisecondsUntil(Clock::time_point time)
@@ -218,8 +216,9 @@ QStringList enumeratePorts(const QString &ttyClassDir)
     QStringList ports;
     const QStringList entries = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
     for (const QString &name : entries) {
-        const QString entry = dir.filePath(name);
-        if (QFileInfo::exists(entry + QLatin1String("/device/driver")) && !isPlaceholderUart(entry))
+        const QByteArray entry = QFile::encodeName(dir.filePath(name));
+        if (::access((entry + "/device/driver").constData(), F_OK) == 0
+            && !isPlaceholderUart(entry))
             ports.append(name);
     }
     ports.removeDuplicates();

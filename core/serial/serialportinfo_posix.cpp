@@ -11,8 +11,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 // Linux: the ports come from sysfs, their stable names from the links
@@ -27,26 +28,34 @@ using namespace SerialPortPosix;
 QHash<QByteArray, QString> linksByNode(const QByteArray &folder)
 {
     QHash<QByteArray, QString> links;
-    QStringList names = QDir(QFile::decodeName(folder))
-                            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    for (const QString &name : std::as_const(names)) {
-        const QByteArray link = folder + '/' + QFile::encodeName(name);
-        const QByteArray node = linkTarget(link);
-        if (!node.isEmpty() && !links.contains(node))
-            links.insert(node, QFile::decodeName(link));
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return links;
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+            names.append(QByteArray(entry->d_name));
     }
+    std::sort(names.begin(), names.end());
+    for (const QByteArray &name : std::as_const(names)) {
+        const QByteArray node = linkTarget(::dirfd(dir), folder, name.constData());
+        if (!node.isEmpty() && !links.contains(node))
+            links.insert(node, QFile::decodeName(folder + '/' + name));
+    }
+    ::closedir(dir);
     return links;
 }
 
-QByteArray canonicalPath(const QByteArray &path)
+// The folder of a port's device. sysfs links are relative and lead down
+// from the sysfs root through real folders only, so they are followed
+// textually, one readlink() each, rather than with realpath(), which asks
+// about every part of the path.
+QByteArray portDevice(const QByteArray &classEntry)
 {
-    QByteArray canonical;
-    if (char *resolved = ::realpath(path.constData(), nullptr)) {
-        canonical = resolved;
-        std::free(resolved);
-    }
-    return canonical;
+    QByteArray tty = linkTarget(classEntry);
+    if (tty.isEmpty())
+        tty = classEntry; // a folder of its own on older kernels
+    return linkTarget(tty + "/device");
 }
 
 // USB devices give their strings as UTF-8; text that is not is damage.
@@ -60,29 +69,50 @@ QString utf8Text(const QByteArray &bytes)
 // A USB device, as opposed to one of its interfaces, has a vendor id and a
 // device class. Either will do, so that a device missing one attribute is
 // not mistaken for a part of the hub it hangs on.
-bool isUsbDevice(const QByteArray &folder)
+bool isUsbDevice(int folder)
 {
-    return ::access((folder + "/idVendor").constData(), F_OK) == 0
-        || ::access((folder + "/bDeviceClass").constData(), F_OK) == 0;
+    return ::faccessat(folder, "idVendor", F_OK, 0) == 0
+        || ::faccessat(folder, "bDeviceClass", F_OK, 0) == 0;
 }
 
-// Fills in the USB device a port belongs to: the first USB device above the
-// port's device, within sysfs. Ports of other buses find none.
-void readUsbDevice(const QByteArray &portDevice, const QByteArray &sysfs, SerialPortInfoPrivate *d)
+// The name of the driver bound to the device open as folder.
+QString driverOf(int folder)
+{
+    char target[PATH_MAX];
+    const ssize_t length = ::readlinkat(folder, "driver", target, sizeof target);
+    if (length <= 0 || length == ssize_t(sizeof target))
+        return QString();
+    const QByteArray path(target, int(length));
+    return QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
+}
+
+// Fills in the driver of a port's device and the USB device the port
+// belongs to: the first USB device above it, within sysfs. Ports of other
+// buses find none. Each folder is opened once, from the one below it, and
+// its files are reached from there: a walk down the whole path for each
+// file would cost more than everything else.
+void readDevice(const QByteArray &portDevice, const QByteArray &sysfs, SerialPortInfoPrivate *d)
 {
     QByteArray folder = portDevice;
-    while (folder.startsWith(sysfs + '/')) {
-        if (isUsbDevice(folder)) {
-            const QByteArray vendorFile = folder + "/idVendor";
-            d->hasVendorId = parseHexId(readAttribute(vendorFile), &d->vendorId);
-            d->hasProductId = parseHexId(readAttribute(folder + "/idProduct"), &d->productId);
-            d->serialNumber = utf8Text(readAttribute(folder + "/serial"));
-            d->manufacturer = utf8Text(readAttribute(folder + "/manufacturer"));
-            d->product = utf8Text(readAttribute(folder + "/product"));
-            return;
+    int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        d->driver = driverOf(fd);
+    while (fd >= 0 && folder.startsWith(sysfs + '/')) {
+        if (isUsbDevice(fd)) {
+            d->hasVendorId = parseHexId(readAttribute(fd, "idVendor"), &d->vendorId);
+            d->hasProductId = parseHexId(readAttribute(fd, "idProduct"), &d->productId);
+            d->serialNumber = utf8Text(readAttribute(fd, "serial"));
+            d->manufacturer = utf8Text(readAttribute(fd, "manufacturer"));
+            d->product = utf8Text(readAttribute(fd, "product"));
+            break;
         }
+        const int parent = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = parent;
         folder.truncate(folder.lastIndexOf('/'));
     }
+    if (fd >= 0)
+        ::close(fd);
 }
 
 bool isNumber(const QString &name)
@@ -98,7 +128,6 @@ QList<SerialPortInfo> SerialPortInfo::availablePorts()
 {
     const QByteArray sys = sysRoot();
     const QByteArray dev = devRoot();
-    const QByteArray sysfs = canonicalPath(sys);
     const QHash<QByteArray, QString> byId = linksByNode(dev + "/serial/by-id");
     const QHash<QByteArray, QString> byPath = linksByNode(dev + "/serial/by-path");
 
@@ -111,13 +140,9 @@ QList<SerialPortInfo> SerialPortInfo::availablePorts()
         d->systemLocation = QFile::decodeName(node);
         d->byIdLink = byId.value(node);
         d->byPathLink = byPath.value(node);
-        const QByteArray device
-            = canonicalPath(sys + "/class/tty/" + QFile::encodeName(name) + "/device");
-        if (!device.isEmpty() && !sysfs.isEmpty()) {
-            const QByteArray driver = linkTarget(device + "/driver");
-            d->driver = QFile::decodeName(driver.mid(driver.lastIndexOf('/') + 1));
-            readUsbDevice(device, sysfs, d);
-        }
+        const QByteArray device = portDevice(sys + "/class/tty/" + QFile::encodeName(name));
+        if (!device.isEmpty())
+            readDevice(device, sys, d);
         ports.append(SerialPortInfoPrivate::toInfo(d));
     }
 

@@ -2,8 +2,7 @@
 
 #include "serialtesthooks_p.h"
 
-#include <QtCore/qdir.h>
-#include <QtCore/qfile.h>
+#include <QtCore/qlist.h>
 
 #include <cerrno>
 #include <climits>
@@ -23,11 +22,11 @@ constexpr unsigned int ptySlaveMajor = 136;
 
 // At most maxLength bytes of a regular file; false when it is missing, is
 // something else (a FIFO would block, a folder has no text) or is longer.
-bool readSmallFile(const QByteArray &path, int maxLength, QByteArray *contents)
+bool readSmallFile(int folder, const char *path, int maxLength, QByteArray *contents)
 {
     int fd;
     do {
-        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd = ::openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
@@ -41,7 +40,8 @@ bool readSmallFile(const QByteArray &path, int maxLength, QByteArray *contents)
         const int wanted = qMin(maxLength + 1, int(sizeof buffer));
         int length = 0;
         while (length < wanted) {
-            const ssize_t count = ::read(fd, buffer + length, size_t(wanted - length));
+            const int asked = wanted - length;
+            const ssize_t count = ::read(fd, buffer + length, size_t(asked));
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0) {
@@ -49,6 +49,10 @@ bool readSmallFile(const QByteArray &path, int maxLength, QByteArray *contents)
                 break;
             }
             length += int(count);
+            // A regular file reads short only at its end: no second call
+            // just to be told so.
+            if (count < asked)
+                break;
         }
         ok = ok && length <= maxLength;
         if (ok)
@@ -96,13 +100,18 @@ QByteArray devRoot()
     return root ? QByteArray(root) : QByteArrayLiteral("/dev");
 }
 
-QByteArray readAttribute(const QByteArray &path)
+QByteArray readAttribute(int folder, const char *name)
 {
     QByteArray text;
-    if (!readSmallFile(path, maxAttributeLength, &text))
+    if (!readSmallFile(folder, name, maxAttributeLength, &text))
         return QByteArray();
     text = text.trimmed();
     return isPrintable(text) ? text : QByteArray();
+}
+
+QByteArray readAttribute(const QByteArray &path)
+{
+    return readAttribute(AT_FDCWD, path.constData());
 }
 
 bool parseHexId(const QByteArray &text, quint16 *id)
@@ -126,16 +135,45 @@ bool parseHexId(const QByteArray &text, quint16 *id)
     return true;
 }
 
-QByteArray linkTarget(const QByteArray &path)
+QByteArray cleanPath(const QByteArray &path)
+{
+    QList<QByteArray> parts;
+    const QList<QByteArray> given = path.split('/');
+    for (const QByteArray &part : given) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return '/' + parts.join('/');
+}
+
+QByteArray linkTarget(int folder, const QByteArray &folderPath, const char *name)
 {
     char buffer[PATH_MAX];
-    const ssize_t length = ::readlink(path.constData(), buffer, sizeof buffer);
+    const ssize_t length = ::readlinkat(folder, name, buffer, sizeof buffer);
     if (length <= 0 || length == ssize_t(sizeof buffer))
         return QByteArray();
-    QByteArray target(buffer, int(length));
-    if (!target.startsWith('/'))
-        target = path.left(path.lastIndexOf('/') + 1) + target;
-    return QFile::encodeName(QDir::cleanPath(QFile::decodeName(target)));
+    const QByteArray target(buffer, int(length));
+    return cleanPath(target.startsWith('/') ? target : folderPath + '/' + target);
+}
+
+QByteArray linkTarget(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    QByteArray absoluteFolder = folder;
+    if (!folder.startsWith('/')) {
+        char here[PATH_MAX];
+        if (!::getcwd(here, sizeof here))
+            return QByteArray();
+        absoluteFolder = QByteArray(here) + '/' + folder;
+    }
+    return linkTarget(AT_FDCWD, absoluteFolder, path.constData());
 }
 
 QByteArray kernelDeviceName(dev_t device)
@@ -143,7 +181,7 @@ QByteArray kernelDeviceName(dev_t device)
     const QByteArray uevent = sysRoot() + "/dev/char/" + QByteArray::number(::major(device)) + ':'
         + QByteArray::number(::minor(device)) + "/uevent";
     QByteArray text;
-    if (readSmallFile(uevent, 4096, &text)) {
+    if (readSmallFile(AT_FDCWD, uevent.constData(), 4096, &text)) {
         const QList<QByteArray> lines = text.split('\n');
         for (const QByteArray &line : lines) {
             if (line.startsWith("DEVNAME=")) {

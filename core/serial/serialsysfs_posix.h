@@ -23,6 +23,9 @@ constexpr int maxAttributeLength = 512;
 // empty when the file is missing, is not a regular file, is longer than
 // maxAttributeLength or holds control characters.
 QByteArray readAttribute(const QByteArray &path);
+// The same for the file name in the folder open as the descriptor folder,
+// which spares the system a walk down the whole path.
+QByteArray readAttribute(int folder, const char *name);
 
 // A 16-bit number written as one to four hexadecimal digits, as the
 // kernel gives USB vendor and product ids; false for anything else.
@@ -33,6 +36,13 @@ bool parseHexId(const QByteArray &text, quint16 *id);
 // that a dangling link still names where it points); empty when path is
 // no symbolic link.
 QByteArray linkTarget(const QByteArray &path);
+// The same for the link name in the folder open as the descriptor folder,
+// whose absolute path is folderPath.
+QByteArray linkTarget(int folder, const QByteArray &folderPath, const char *name);
+
+// An absolute path without empty, "." and ".." parts, worked out on the
+// text alone.
+QByteArray cleanPath(const QByteArray &path);
 
 // The kernel's name of a character device (ttyUSB0, pts/3) from its
 // device number, whatever node it was opened through; empty when the
