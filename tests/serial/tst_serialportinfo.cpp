@@ -25,7 +25,8 @@ FakeSerialSystem::Attributes ftdiAttributes(const QByteArray &serial = "A10K5X2B
         {QStringLiteral("product"), "FT232R USB UART\n"}};
 }
 
-// The machine of the tests: the USB root hub, an FTDI adapter (ttyUSB0), an
+// The machine of the tests: the USB root hub, an FTDI adapter (ttyUSB0) with
+// two by-path links as newer udev makes them (usb- and usbv2-), an
 // analyser that speaks CDC ACM (ttyACM0) and whose maker writes its name
 // in Chinese, two on-board UARTs of which one has no hardware, and three
 // pseudo-terminals beside the multiplexer ptmx.
@@ -40,6 +41,8 @@ bool buildMachine(FakeSerialSystem &fake)
         && fake.addUsbSerialPort(ftdiDevice, QStringLiteral("ttyUSB0"), QStringLiteral("ftdi_sio"))
         && fake.addLink(QStringLiteral("by-id"), ftdiById, QStringLiteral("ttyUSB0"))
         && fake.addLink(QStringLiteral("by-path"), ftdiByPath, QStringLiteral("ttyUSB0"))
+        && fake.addLink(QStringLiteral("by-path"),
+            QStringLiteral("pci-0000:00:14.0-usbv2-0:2:1.0-port0"), QStringLiteral("ttyUSB0"))
         && fake.addUsbDevice(acmDevice,
             {{QStringLiteral("idVendor"), "2341\n"}, {QStringLiteral("idProduct"), "003d\n"},
                 {QStringLiteral("bDeviceClass"), "02\n"}, {QStringLiteral("serial"), "55736313\n"},
@@ -212,6 +215,8 @@ void tst_SerialPortInfo::findsPortByIdentity_data()
     QTest::newRow("part of a serial number") << QStringLiteral("A10K") << QString();
     QTest::newRow("serial number in other case") << QStringLiteral("a10k5x2b") << QString();
     QTest::newRow("ids of no adapter") << QStringLiteral("ffff:0001") << QString();
+    QTest::newRow("vendor of an adapter, product of none")
+        << QStringLiteral("0403:6015") << QString();
     QTest::newRow("ids of the root hub, which is no port")
         << QStringLiteral("1d6b:0002") << QString();
     QTest::newRow("ids short of a digit") << QStringLiteral("403:6001") << QString();
