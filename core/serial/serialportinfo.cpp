@@ -26,7 +26,9 @@ bool parseIds(const QString &identity, quint16 *vendor, quint16 *product)
 
 } // namespace
 
-SerialPortInfo::SerialPortInfo() : d(new SerialPortInfoPrivate) { }
+QT_DEFINE_QSDP_SPECIALIZATION_DTOR(SerialPortInfoPrivate)
+
+SerialPortInfo::SerialPortInfo() = default;
 
 SerialPortInfo::SerialPortInfo(SerialPortInfoPrivate *dd) : d(dd) { }
 
@@ -38,72 +40,72 @@ SerialPortInfo &SerialPortInfo::operator=(const SerialPortInfo &other) = default
 
 bool SerialPortInfo::isNull() const
 {
-    return d->portName.isEmpty();
+    return !d;
 }
 
 QString SerialPortInfo::portName() const
 {
-    return d->portName;
+    return d ? d->portName : QString();
 }
 
 QString SerialPortInfo::systemLocation() const
 {
-    return d->systemLocation;
+    return d ? d->systemLocation : QString();
 }
 
 QString SerialPortInfo::byIdLink() const
 {
-    return d->byIdLink;
+    return d ? d->byIdLink : QString();
 }
 
 QString SerialPortInfo::byPathLink() const
 {
-    return d->byPathLink;
+    return d ? d->byPathLink : QString();
 }
 
 QString SerialPortInfo::driver() const
 {
-    return d->driver;
+    return d ? d->driver : QString();
 }
 
 bool SerialPortInfo::isPseudoTerminal() const
 {
-    return d->pseudoTerminal;
+    return d ? d->pseudoTerminal : bool();
 }
 
 bool SerialPortInfo::hasVendorIdentifier() const
 {
-    return d->hasVendorId;
+    return d ? d->hasVendorId : bool();
 }
 
 quint16 SerialPortInfo::vendorIdentifier() const
 {
-    return d->vendorId;
+    return d ? d->vendorId : quint16();
 }
 
 bool SerialPortInfo::hasProductIdentifier() const
 {
-    return d->hasProductId;
+    return d ? d->hasProductId : bool();
 }
 
 quint16 SerialPortInfo::productIdentifier() const
 {
-    return d->productId;
+    return d ? d->productId : quint16();
 }
 
 QString SerialPortInfo::serialNumber() const
 {
-    return d->serialNumber;
+    return d ? d->serialNumber : QString();
 }
 
 QString SerialPortInfo::manufacturer() const
 {
-    return d->manufacturer;
+    return d ? d->manufacturer : QString();
 }
 
 QString SerialPortInfo::product() const
 {
-    return d->product;
+    return d ? d->product : QString();
 }
 
 QString SerialPortInfo::findPort(const QString &identity)

@@ -8,6 +8,10 @@
 #include <QtCore/qstring.h>
 
 class SerialPortInfoPrivate;
+// The shared record is complete only inside the library: its release is
+// compiled there, so that code which copies and moves values needs only
+// this header.
+QT_DECLARE_QSDP_SPECIALIZATION_DTOR_WITH_EXPORT(SerialPortInfoPrivate, LABCORE_EXPORT)
 
 /*!
     \brief What the system knows about one serial port: its name, the links
@@ -53,7 +57,8 @@ public:
     void swap(SerialPortInfo &other) noexcept { d.swap(other.d); }
 
     /*!
-        \brief True for a default-constructed value, which names no port.
+        \brief True for a default-constructed value, which names no port
+        (every field is empty), and for a value moved from.
     */
     [[nodiscard]] bool isNull() const;
 

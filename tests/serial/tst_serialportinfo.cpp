@@ -167,6 +167,11 @@ void tst_SerialPortInfo::describesEachKindOfPort()
     copy = port;
     QCOMPARE(copy.serialNumber(), serialNumber);
     QCOMPARE(copy.byIdLink(), port.byIdLink());
+    // A value moved from is null, not broken.
+    const SerialPortInfo moved = std::move(copy);
+    QCOMPARE(moved.portName(), name);
+    QVERIFY(copy.isNull()); // NOLINT(bugprone-use-after-move)
+    QVERIFY(copy.portName().isEmpty()); // NOLINT(bugprone-use-after-move)
 }
 
 void tst_SerialPortInfo::listsPortsInDeviceOrderThenTerminals()
