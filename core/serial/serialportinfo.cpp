@@ -3,7 +3,6 @@
 #include "serialportinfo_p.h"
 #include "serialsysfs_posix.h"
 
-#include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qloggingcategory.h>
 #include <QtCore/qstringlist.h>
@@ -13,6 +12,10 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcSerialPorts, "labcore.serial.ports")
+
+// Links followed from a path given as identity before giving up on a loop,
+// as the system itself does (SYMLOOP_MAX is 8 in POSIX's minimum).
+constexpr int maxLinkHops = 8;
 
 // vvvv:pppp, exactly four hexadecimal digits on each side.
 bool parseIds(const QString &identity, quint16 *vendor, quint16 *product)
@@ -117,9 +120,16 @@ QString SerialPortInfo::findPort(const QString &identity)
     std::function<bool(const SerialPortInfo &)> matches;
     quint16 vendor = 0, product = 0;
     if (wanted.startsWith(QLatin1Char('/'))) {
-        // A link leads to the node it points at now; a node stands for itself.
-        const QByteArray target = SerialPortPosix::linkTarget(QFile::encodeName(wanted));
-        const QString node = target.isEmpty() ? QDir::cleanPath(wanted) : QFile::decodeName(target);
+        // A link leads to the node it points at now (through a few links
+        // of the user's own, if need be); a node stands for itself.
+        QByteArray path = SerialPortPosix::cleanPath(QFile::encodeName(wanted));
+        for (int hop = 0; hop < maxLinkHops; ++hop) {
+            const QByteArray target = SerialPortPosix::linkTarget(path);
+            if (target.isEmpty())
+                break;
+            path = target;
+        }
+        const QString node = QFile::decodeName(path);
         matches = [node](const SerialPortInfo &port) {
             return port.systemLocation() == node;
         };

@@ -149,8 +149,9 @@ public:
         \a identity, with surrounding blanks ignored, is one of:
         \list
         \li an absolute path: a link such as
-            /dev/serial/by-id/usb-FTDI_FT232R_A10K5X2B-if00-port0 (followed
-            one step) or a device node such as /dev/ttyUSB0;
+            /dev/serial/by-id/usb-FTDI_FT232R_A10K5X2B-if00-port0, or a link
+            of one's own to it (followed through up to eight links), or a
+            device node such as /dev/ttyUSB0;
         \li four hexadecimal digits, a colon and four more (0403:6001): the
             USB vendor and product ids, in either case;
         \li anything else: a USB serial number, compared exactly.

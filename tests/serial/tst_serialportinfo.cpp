@@ -212,7 +212,11 @@ void tst_SerialPortInfo::findsPortByIdentity_data()
                                 << QStringLiteral("ttyUSB0");
     QTest::newRow("by-path link") << QStringLiteral("$DEV/serial/by-path/") + ftdiByPath
                                   << QStringLiteral("ttyUSB0");
+    QTest::newRow("link to a by-id link")
+        << QStringLiteral("$DEV/../analyser") << QStringLiteral("ttyUSB0");
     QTest::newRow("device node") << QStringLiteral("$DEV/ttyS0") << QStringLiteral("ttyS0");
+    QTest::newRow("path not cleaned")
+        << QStringLiteral("$DEV/serial/../ttyS0/") << QStringLiteral("ttyS0");
     QTest::newRow("pseudo-terminal node")
         << QStringLiteral("$DEV/pts/2") << QStringLiteral("pts/2");
 
@@ -228,6 +232,7 @@ void tst_SerialPortInfo::findsPortByIdentity_data()
     QTest::newRow("link of an adapter unplugged")
         << QStringLiteral("$DEV/serial/by-id/usb-gone") << QString();
     QTest::newRow("missing node") << QStringLiteral("$DEV/ttyUSB9") << QString();
+    QTest::newRow("links in a loop") << QStringLiteral("$DEV/../loop1") << QString();
     QTest::newRow("nothing") << QStringLiteral(" ") << QString();
 }
 
@@ -240,6 +245,12 @@ void tst_SerialPortInfo::findsPortByIdentity()
     QVERIFY(buildMachine(fake));
     QVERIFY(fake.addLink(
         QStringLiteral("by-id"), QStringLiteral("usb-gone"), QStringLiteral("ttyUSB7")));
+    // Links of the user's own, outside the device folder.
+    const QString root = QFileInfo(fake.devPath()).path();
+    QVERIFY(QFile::link(
+        fake.linkPath(QStringLiteral("by-id"), ftdiById), root + QLatin1String("/analyser")));
+    QVERIFY(QFile::link(root + QLatin1String("/loop2"), root + QLatin1String("/loop1")));
+    QVERIFY(QFile::link(root + QLatin1String("/loop1"), root + QLatin1String("/loop2")));
     identity.replace(QLatin1String("$DEV"), fake.devPath());
 
     QCOMPARE(SerialPortInfo::findPort(identity), port);
