@@ -555,7 +555,7 @@ void tst_LabCurves::badInput_data()
     QTest::newRow("default file missing")
         << QString() << QStringList {"list"} << "labcurves: data.db: no such file";
     QTest::newRow("directory") << curves << QStringList {"--db", ".", "export", "1"}
-                               << "labcurves: .: not a file";
+                               << "labcurves: .: a directory, not a database file";
     QTest::newRow("not a database") << "text" << QStringList {"--db", "notes.txt", "list"}
                                     << "labcurves: notes.txt: not a SQLite database (file is not a "
                                        "database)";
@@ -745,10 +745,14 @@ void tst_LabCurves::writeErrorOnStandardOutput()
     const Run exported
         = labcurves({QStringLiteral("export"), QStringLiteral("2")}, QStringLiteral("/dev/full"));
     QCOMPARE(exported.exitCode, 1);
-    QCOMPARE(exported.err, QByteArray("labcurves: cannot write the curve to standard output\n"));
+    QCOMPARE(exported.err,
+        QByteArray("labcurves: cannot write the curve to standard output: No space left on "
+                   "device\n"));
     const Run listed = labcurves({QStringLiteral("list")}, QStringLiteral("/dev/full"));
     QCOMPARE(listed.exitCode, 1);
-    QCOMPARE(listed.err, QByteArray("labcurves: cannot write the list to standard output\n"));
+    QCOMPARE(listed.err,
+        QByteArray("labcurves: cannot write the list to standard output: No space left on "
+                   "device\n"));
 }
 
 // The demo's data.db: the version-0 fixture upgraded by the real dbupdate.
