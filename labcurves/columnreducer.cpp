@@ -10,7 +10,7 @@ ColumnReducer::ColumnReducer(QPainterPath *path, QList<QPointF> *dots) : m_path(
 
 void ColumnReducer::add(const QPointF &point)
 {
-    const double column = std::floor(point.x());
+    const double column = std::floor(point.x() / ColumnWidth);
     if (m_count > 0 && column != m_column)
         flushColumn();
     if (m_count == 0) {

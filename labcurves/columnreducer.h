@@ -10,15 +10,21 @@ class QPainterPath;
 // columns can show. Of the points that fall into one column one after the
 // other it keeps the first, the lowest, the highest and the last, in their
 // order along the line: the line through them reaches the same heights in
-// that column and meets the neighbouring columns at the same points, so the
-// picture stays the same while a curve of millions of points becomes a few
-// points per column.
+// that column and meets the neighbouring columns at the same points, so a
+// curve of millions of points becomes a few points per column.
+//
+// The columns are a fraction of a pixel wide: a pen wider than a pixel paints
+// beside each point, into the neighbouring columns, so a dropped point must
+// lie close to the kept ones for the picture to stay the same. At a quarter
+// of a pixel, what differs is the shading of the line's edge pixels.
 //
 // The kept points are added to a path, one subpath per unbroken run; a run of
 // a single point, which a line cannot show, goes to the list of dots.
 class ColumnReducer
 {
 public:
+    static constexpr double ColumnWidth = 0.25; // pixels
+
     ColumnReducer(QPainterPath *path, QList<QPointF> *dots);
 
     void add(const QPointF &point);

@@ -160,6 +160,7 @@ void CurvePlot::render(QPainter *painter, const QSize &size) const
     // The segments, each as one path broken where a value is not finite.
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setClipRect(area.adjusted(1, 1, 0, 0));
+    painter->setBrush(Qt::NoBrush);
     const qreal penWidth = std::max(2.0, unit / 400.0);
     const QVector<ClotCurve::Segment> segments = m_curve.segments();
     for (int s = 0; s < segments.size(); ++s) {
@@ -181,12 +182,17 @@ void CurvePlot::render(QPainter *painter, const QSize &size) const
         }
         line.breakLine();
         const QColor colour = segmentColours[s % std::size(segmentColours)];
-        painter->setPen(QPen(colour, penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(path);
-        painter->setBrush(colour);
-        for (const QPointF &dot : std::as_const(dots))
-            painter->drawEllipse(dot, penWidth * 1.5, penWidth * 1.5);
+        if (!path.isEmpty()) { // not just the starts of single points
+            painter->setPen(QPen(colour, penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->drawPath(path);
+        }
+        if (!dots.isEmpty()) {
+            // A dot of twice the line's width across on each side: a round cap
+            // on a point draws it in one call for all of them, where a stroked
+            // ellipse each costs microseconds (a million one-point segments).
+            painter->setPen(QPen(colour, penWidth * 4, Qt::SolidLine, Qt::RoundCap));
+            painter->drawPoints(dots.constData(), int(dots.size()));
+        }
     }
 }
 
