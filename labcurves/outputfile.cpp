@@ -72,11 +72,13 @@ bool OutputFile::write(const QByteArray &data)
     const qint64 written = m_device->write(data);
     if (written == data.size())
         return true;
-    // Qt's file engine gives the system's text; a short write without one
-    // can only be a full device.
-    if (m_device->error() != QFileDevice::NoError && errno != 0)
+    // Unbuffered, the device's write is the system's, and errno its reason.
+    // A short write that the system did not explain is a full device.
+    if (errno != 0)
         return failWithSystemError(errno);
-    return failWithSystemError(written < 0 ? EIO : ENOSPC);
+    if (m_device->error() != QFileDevice::NoError)
+        return fail(m_device->errorString());
+    return failWithSystemError(ENOSPC);
 }
 
 bool OutputFile::commit()
