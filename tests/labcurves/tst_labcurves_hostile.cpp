@@ -495,6 +495,11 @@ void tst_LabCurvesHostile::standardOutputOnFullDevice()
     QCOMPARE(listed.err,
         QByteArray("labcurves: cannot write the list to standard output: No space left on "
                    "device\n"));
+    const Run help = labcurves({QStringLiteral("--help")}, QStringLiteral("full-device"));
+    QCOMPARE(help.exitCode, 1);
+    QCOMPARE(help.err,
+        QByteArray("labcurves: cannot write the help to standard output: No space left on "
+                   "device\n"));
     QCOMPARE(describe(QStringLiteral("full-device")), QStringLiteral("character device 1,7"));
 }
 
