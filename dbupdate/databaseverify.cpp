@@ -137,7 +137,8 @@ int DatabaseVerify::run()
     const int status = unsound.isEmpty() ? 0 : 1;
     const QString outcome = unsound.isEmpty()
         ? tr("every database is sound in %1").arg(QDir::currentPath())
-        : tr("not sound in %1: %2").arg(QDir::currentPath(), unsound.join(QLatin1String(", ")));
+        : tr("not every database is sound and current in %1: %2")
+              .arg(QDir::currentPath(), unsound.join(QLatin1String(", ")));
     text += tr("Outcome: %1 (exit status %2)").arg(outcome).arg(status) + QLatin1Char('\n');
     std::fputs(text.toLocal8Bit().constData(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? status : 1;

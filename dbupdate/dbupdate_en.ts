@@ -478,12 +478,12 @@ Files in the current folder:
         <translation>every database is sound in %1</translation>
     </message>
     <message>
-        <source>not sound in %1: %2</source>
-        <translation>not sound in %1: %2</translation>
-    </message>
-    <message>
         <source>Outcome: %1 (exit status %2)</source>
         <translation>Outcome: %1 (exit status %2)</translation>
+    </message>
+    <message>
+        <source>not every database is sound and current in %1: %2</source>
+        <translation>not every database is sound and current in %1: %2</translation>
     </message>
 </context>
 <context>

@@ -307,31 +307,36 @@ void tst_DbUpdateService::verify_data()
                qc,
                "syslog.db: version 0 (this program's version 1), integrity ok, foreign keys "
                "ok: not upgraded (a run upgrades it)",
-               "Outcome: not sound in DIR: profile.db, data.db, syslog.db (exit status 1)"};
+               "Outcome: not every database is sound and current in DIR: profile.db, data.db, "
+               "syslog.db (exit status 1)"};
     QTest::newRow("index out of step with its table")
         << "index" << 1
         << QStringList {profile,
                "data.db: version 3 (this program's version 3), integrity check: 1", qc, syslog,
-               "Outcome: not sound in DIR: data.db (exit status 1)"};
+               "Outcome: not every database is sound and current in DIR: data.db (exit status 1)"};
     QTest::newRow("rows refer to missing rows")
         << "foreign key" << 1
         << QStringList {profile, data,
                "qc.db: version 0 (no version of its own), integrity ok, foreign key check: 2 "
                "rows refer to missing rows (first: table, row, parent table, key: lot 1 "
                "control 0): damaged",
-               syslog, "Outcome: not sound in DIR: qc.db (exit status 1)"};
-    QTest::newRow("newer") << "newer" << 1
-                           << QStringList {profile,
-                                  "data.db: version 7 (this program's version 3), integrity "
-                                  "ok, foreign keys ok: newer than this program",
-                                  qc, syslog, "Outcome: not sound in DIR: data.db (exit status 1)"};
+               syslog,
+               "Outcome: not every database is sound and current in DIR: qc.db (exit status 1)"};
+    QTest::newRow("newer")
+        << "newer" << 1
+        << QStringList {profile,
+               "data.db: version 7 (this program's version 3), integrity "
+               "ok, foreign keys ok: newer than this program",
+               qc, syslog,
+               "Outcome: not every database is sound and current in DIR: data.db (exit status 1)"};
     QTest::newRow("missing, held")
         << "missing, held" << 1
         << QStringList {profile,
                "data.db: in use by another program (database is locked Unable to execute "
                "statement)",
                "qc.db: missing (a run creates it)", syslog,
-               "Outcome: not sound in DIR: data.db, qc.db (exit status 1)"};
+               "Outcome: not every database is sound and current in DIR: data.db, qc.db (exit "
+               "status 1)"};
 }
 
 void tst_DbUpdateService::verify()
