@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -87,6 +89,72 @@ bool writeCopy(
     return ok;
 }
 
+// The backup's copy, written and synced on a thread of its own while the
+// backup is checked and the database taken: the disk writes while SQLite
+// reads. Unless keep() is called, the copy is removed at the end.
+class BackgroundCopy
+{
+public:
+    BackgroundCopy(const QString &backup, const QString &temporary, const struct stat *like)
+        : m_backup(backup), m_temporary(temporary), m_hasLike(like != nullptr)
+    {
+        if (like)
+            m_like = *like;
+        try {
+            m_thread = std::thread([this] { copy(); });
+        } catch (const std::system_error &) {
+            copy();
+        }
+    }
+    ~BackgroundCopy()
+    {
+        wait();
+        if (m_copied && !m_kept)
+            ::unlink(encoded(m_temporary).constData());
+    }
+    BackgroundCopy(const BackgroundCopy &) = delete;
+    BackgroundCopy &operator=(const BackgroundCopy &) = delete;
+
+    // Waits for the copy; false with `error` set when it failed.
+    bool finish(QString *error)
+    {
+        wait();
+        *error = m_error;
+        return m_copied;
+    }
+    // The copy has replaced the database.
+    void keep() { m_kept = true; }
+
+private:
+    void copy()
+    {
+        m_copied = writeCopy(m_backup, m_temporary, m_hasLike ? &m_like : nullptr, &m_error);
+    }
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    const QString m_backup;
+    const QString m_temporary;
+    struct stat m_like = {};
+    const bool m_hasLike;
+    bool m_copied = false;
+    bool m_kept = false;
+    QString m_error;
+    std::thread m_thread;
+};
+
+// A backup in the program's own folder, which only a dbupdate holding the
+// run's lock writes, and never truncates: it may be read through a memory
+// map.
+bool inOwnFolder(const QString &backup)
+{
+    const QString folder = QFileInfo(DatabaseBackup::folder()).canonicalFilePath();
+    return !folder.isEmpty() && QFileInfo(backup).canonicalPath() == folder;
+}
+
 } // namespace
 
 int DatabaseRestore::run(const QString &backup)
@@ -123,17 +191,21 @@ int DatabaseRestore::run(const QString &backup)
     for (const QString &path : removeUnfinished())
         RunReport::unfinishedRestoreRemoved(path);
 
-    const DatabaseBackup::Inspection found = DatabaseBackup::inspect(backup, version, false);
+    struct stat old;
+    const bool existed = ::stat(encoded(database).constData(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode))
+        return refuse(tr("%1 is not a file").arg(database));
+    const QString temporary = database + QLatin1String(temporarySuffix);
+    BackgroundCopy copy(backup, temporary, existed ? &old : nullptr);
+
+    const DatabaseBackup::Inspection found
+        = DatabaseBackup::inspect(backup, version, inOwnFolder(backup));
     if (found.result != DatabaseBackup::Inspection::Sound)
         return refuse(
             tr("%1 does not check out: %2").arg(backup, BackupList::problem(found, version)));
 
     // The database is taken as an upgrade takes it: for this program alone,
     // after SQLite rolled back a write to it that was interrupted.
-    struct stat old;
-    const bool existed = ::stat(encoded(database).constData(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode))
-        return refuse(tr("%1 is not a file").arg(database));
     std::unique_ptr<UpdateBase> upgrader;
     bool held = false;
     QString unreadable;
@@ -163,9 +235,8 @@ int DatabaseRestore::run(const QString &backup)
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
     };
 
-    const QString temporary = database + QLatin1String(temporarySuffix);
     QString error;
-    if (!writeCopy(backup, temporary, existed ? &old : nullptr, &error)) {
+    if (!copy.finish(&error)) {
         release();
         return refuse(error);
     }
@@ -180,7 +251,6 @@ int DatabaseRestore::run(const QString &backup)
             }
             if (!unsupported || !kept->write() || !kept->keep()) {
                 const QString reason = kept->error();
-                ::unlink(encoded(temporary).constData());
                 release();
                 return refuse(tr("%1 cannot be kept as a backup (%2)").arg(database, reason));
             }
@@ -197,7 +267,6 @@ int DatabaseRestore::run(const QString &backup)
                 : ::rename(encoded(journal).constData(), encoded(keptJournal).constData()) == 0;
             if (!moved) {
                 const QString reason = qt_error_string(errno);
-                ::unlink(encoded(temporary).constData());
                 release();
                 return refuse(tr("the journal %1 cannot be removed: %2").arg(journal, reason));
             }
@@ -208,10 +277,10 @@ int DatabaseRestore::run(const QString &backup)
 
     if (::rename(encoded(temporary).constData(), encoded(database).constData()) != 0) {
         const QString reason = qt_error_string(errno);
-        ::unlink(encoded(temporary).constData());
         release();
         return refuse(tr("%1 cannot be renamed to %2: %3").arg(temporary, database, reason));
     }
+    copy.keep();
     if (kept)
         kept->releaseLink();
     const bool synced = DatabaseBackup::syncDirectory(QStringLiteral("."));

@@ -88,7 +88,7 @@ void settle()
     ::sync();
     static const int seconds = qEnvironmentVariableIsSet("BENCH_SETTLE_SECONDS")
         ? qEnvironmentVariableIntValue("BENCH_SETTLE_SECONDS")
-        : 1;
+        : 2;
     QThread::sleep(seconds);
 }
 
@@ -199,27 +199,30 @@ int main(int argc, char *argv[])
         }
         list.add(ours, theirs);
 
+        // Both start from the same files, made ready the same way: data.db
+        // at version 3 again, nothing that a previous turn left.
+        const QString copy = QStringLiteral("data.db.copy");
+        const auto reset = [&] {
+            for (const QString &file : backupFiles(dir)) {
+                if (!files.contains(file))
+                    QFile::remove(dir + QLatin1Char('/') + file);
+            }
+            QFile::remove(dir + QLatin1Char('/') + copy);
+            QFile::remove(dir + QStringLiteral("/data.db"));
+            if (!QFile::copy(master, dir + QStringLiteral("/data.db")))
+                fail(QStringLiteral("cannot put data.db back"));
+        };
         for (int turn = 0; turn < 2; ++turn) {
+            reset();
             settle();
             if ((turn == 0) == oursFirst) {
-                const QStringList before = backupFiles(dir);
                 ours = timed(dir, program, {QStringLiteral("--restore"), backup});
-                // The database it kept goes again and data.db is at
-                // version 3 again, so that every round sees the same files.
-                for (const QString &file : backupFiles(dir)) {
-                    if (!before.contains(file))
-                        QFile::remove(dir + QLatin1Char('/') + file);
-                }
-                QFile::remove(dir + QStringLiteral("/data.db"));
-                if (!QFile::copy(master, dir + QStringLiteral("/data.db")))
-                    fail(QStringLiteral("cannot put data.db back"));
             } else {
-                const QString copy = QStringLiteral("data.db.copy");
                 theirs = timed(dir, QStringLiteral("cp"), {backup, copy})
                     + timed(dir, QStringLiteral("sync"), {copy});
-                QFile::remove(dir + QLatin1Char('/') + copy);
             }
         }
+        reset();
         restore.add(ours, theirs);
         std::printf("round %d: verify %.0f / %.0f ms, list %.0f / %.0f ms, restore %.0f / %.0f "
                     "ms\n",

@@ -69,8 +69,8 @@ bool equals(const char *a, const char *b)
     return a && strcmp(a, b) == 0;
 }
 
-// Read once, before the first counted call (the process is single-threaded
-// then: the program's statements and syncs come from its main thread).
+// Read once, when the library is loaded (the process is single-threaded
+// then) or at the latest before the first counted call.
 void initialise()
 {
     if (settings.initialised)
@@ -223,6 +223,12 @@ int countedSync(Kind kind, int fd, SyncFunction real)
         point(kind, syncCount(), describeDescriptor(fd, path, sizeof path));
     }
     return real(fd);
+}
+
+// Read before main(): the program may start a thread of its own later.
+__attribute__((constructor)) void initialiseEarly()
+{
+    initialise();
 }
 
 // The counts of a run that ended normally, for a test to learn how many
