@@ -120,13 +120,20 @@ bool changesOnlyInLog(const QSqlDatabase &db, const QString &fileName)
 // Copies `size` bytes inside the kernel, without passing them through this
 // process. False with `errno` 0 when the kernel cannot copy between the two
 // files, so that the caller copies them itself.
-bool copyInKernel(int source, int target, qint64 size)
+// With `writeBack` the copy goes in pieces, and the disk is asked to start
+// writing each piece out at once: the final sync then finds little left.
+bool copyInKernel(int source, int target, qint64 size, bool writeBack = false)
 {
 #ifdef Q_OS_LINUX
+    constexpr qint64 piece = qint64(8) << 20;
     loff_t in = 0;
     loff_t out = 0;
     while (in < size) {
-        const ssize_t copied = ::copy_file_range(source, &in, target, &out, size_t(size - in), 0);
+        const loff_t start = out;
+        const ssize_t copied = ::copy_file_range(
+            source, &in, target, &out, size_t(writeBack ? qMin(piece, size - in) : size - in), 0);
+        if (copied > 0 && writeBack)
+            ::sync_file_range(target, start, copied, SYNC_FILE_RANGE_WRITE);
         if (copied < 0 && errno == EINTR)
             continue;
         if (copied <= 0) {
@@ -144,6 +151,7 @@ bool copyInKernel(int source, int target, qint64 size)
     Q_UNUSED(source);
     Q_UNUSED(target);
     Q_UNUSED(size);
+    Q_UNUSED(writeBack);
     errno = 0;
     return false;
 #endif
@@ -260,7 +268,7 @@ void DatabaseBackup::restrictFile(int fd, const struct ::stat &like)
 
 bool DatabaseBackup::copyFile(int source, int target, qint64 size, QString *error)
 {
-    if (copyInKernel(source, target, size))
+    if (copyInKernel(source, target, size, true))
         return true;
     if (errno != 0) {
         *error = systemError(errno);
