@@ -5,9 +5,10 @@
 #include "labcore_global.h"
 #include "labenums.h"
 
-#include <QtCore/qatomic.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
+
+#include <utility>
 
 // One computed result: its value, optical density, curve, flags, error
 // state and bookkeeping. Copies share one record with an atomic count; the
@@ -32,67 +33,37 @@ public:
     // WithMarkers behaves as ValueOnly.
     enum Format : int { WithMarkers = 0, ValueOnly = 1 };
 
-    struct Data
-    {
-        constexpr Data() noexcept = default;
-        Data(const Data &other);
-        Data &operator=(const Data &) = delete;
-
-        QAtomicInt ref {1};
-        int id = 0;
-        double value = 0.0;
-        double od = 0.0;
-        int flags = 0;
-        ErrorCode error = NullResult;
-        QString errorText;
-        ClotCurve curve;
-        int ch = 0;
-        int version = 0;
-        int recordId = 0;
-    };
-
     static constexpr double nullValue = 0.0;
     static constexpr double notClottedValue = 999.9;
     static constexpr double invalidOD = 0.0;
 
-    // The record of every default-constructed result. Its count includes
-    // one reference of the library's own, so no handle ever frees it.
-    static Data shared_null;
-
     AnalysisResult() noexcept;
     AnalysisResult(double value);
     AnalysisResult(ErrorCode code);
-    AnalysisResult(const AnalysisResult &other) noexcept : d(other.d) { d->ref.ref(); }
-    AnalysisResult &operator=(const AnalysisResult &other) noexcept
-    {
-        other.d->ref.ref();
-        release();
-        d = other.d;
-        return *this;
-    }
-    AnalysisResult &operator=(AnalysisResult &&other) noexcept
-    {
-        qSwap(d, other.d);
-        return *this;
-    }
-    ~AnalysisResult() { release(); }
+    AnalysisResult(const AnalysisResult &other) noexcept;
+    AnalysisResult(AnalysisResult &&other) noexcept;
+    AnalysisResult &operator=(const AnalysisResult &other) noexcept;
+    QT_MOVE_ASSIGNMENT_OPERATOR_IMPL_VIA_PURE_SWAP(AnalysisResult)
+    ~AnalysisResult();
 
-    double value() const { return d->value; }
-    operator double() const { return d->value; }
-    double od() const { return d->od; }
-    int id() const { return d->id; }
-    int flags() const { return d->flags; }
-    int ch() const { return d->ch; }
-    int version() const { return d->version; }
-    int recordId() const { return d->recordId; }
-    ErrorCode error() const { return d->error; }
-    ClotCurve curve() const { return d->curve; }
+    void swap(AnalysisResult &other) noexcept { std::swap(d, other.d); }
 
-    bool isValid() const { return d->error == NoError; }
-    bool isNull() const { return d->error == NullResult; }
-    bool isManualTest() const { return testFlag(lab::ManualTest); }
-    bool testFlag(lab::ResultFlag flag) const { return (d->flags & flag) != 0; }
-    bool isCopyOf(const AnalysisResult &other) const { return d == other.d; }
+    double value() const noexcept;
+    operator double() const noexcept;
+    double od() const noexcept;
+    int id() const noexcept;
+    int flags() const noexcept;
+    int ch() const noexcept;
+    int version() const noexcept;
+    int recordId() const noexcept;
+    ErrorCode error() const noexcept;
+    ClotCurve curve() const noexcept;
+
+    bool isValid() const noexcept;
+    bool isNull() const noexcept;
+    bool isManualTest() const noexcept;
+    bool testFlag(lab::ResultFlag flag) const noexcept;
+    bool isCopyOf(const AnalysisResult &other) const noexcept { return d == other.d; }
     QString errorText() const;
 
     // Sets the value and classifies it: 0.0 (either sign) null, 999.9 not
@@ -113,23 +84,26 @@ public:
 
     // Display text: markers and placeholder texts come from the named
     // settings. A negative precision means the 'g' form with 6 digits.
-    QString toString(Format format = WithMarkers, char numberFormat = 'f', int precision = 1) const;
-    QString prefix() const;
-    QString suffix() const;
+    [[nodiscard]] QString toString(
+        Format format = WithMarkers, char numberFormat = 'f', int precision = 1) const;
+    [[nodiscard]] QString prefix() const;
+    [[nodiscard]] QString suffix() const;
     // The value as a double for valid and not-clotted results, else invalid.
-    QVariant toVariant() const;
+    [[nodiscard]] QVariant toVariant() const;
 
 private:
+    // The shared record and the record of every default-constructed result
+    // are the library's own (analysisresult_p.h).
+    struct Data;
+    friend class AnalysisResultPrivate;
+    Q_DECL_HIDDEN static Data shared_null;
+
     void detach();
-    // Copying and releasing are inline: results are passed by value
-    // everywhere, and a copy should cost no more than its count increment.
-    void release() noexcept
-    {
-        if (!d->ref.deref())
-            delete d;
-    }
+    void release() noexcept;
 
     Data *d;
 };
+
+Q_DECLARE_SHARED(AnalysisResult)
 
 #endif // ANALYSISRESULT_H

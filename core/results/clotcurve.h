@@ -7,6 +7,8 @@
 #include <QtCore/qstring.h>
 #include <QtCore/qvector.h>
 
+#include <utility>
+
 // The measured signal of one test: runs of equally spaced points, each run
 // a segment with its own start and spacing, addressed by one running index.
 // Copies share their storage; a write copies only what it touches.
@@ -24,13 +26,19 @@ public:
 
     constexpr ClotCurve() noexcept = default;
 
-    PointType type() const { return m_type; }
-    void setType(PointType type) { m_type = type; }
+    void swap(ClotCurve &other) noexcept
+    {
+        std::swap(m_type, other.m_type);
+        m_segments.swap(other.m_segments);
+    }
+
+    PointType type() const noexcept { return m_type; }
+    void setType(PointType type) noexcept { m_type = type; }
 
     QVector<Segment> segments() const { return m_segments; }
     void setSegments(const QVector<Segment> &segments) { m_segments = segments; }
 
-    bool isEmpty() const { return m_segments.isEmpty(); }
+    bool isEmpty() const noexcept { return m_segments.isEmpty(); }
     int size() const;
     double x(int i) const;
     double y(int i) const;
@@ -39,11 +47,11 @@ public:
     void append(double start, double step, const QVector<double> &values);
     void remove(int index, int count);
 
-    ClotCurve simplified() const;
+    [[nodiscard]] ClotCurve simplified() const;
     // Only Intensity to OpticalDensity is converted (the first segment,
     // against its baseline); any other pair gives an unchanged copy. A step
     // of 0 or below gives densities without meaning, but no fault.
-    ClotCurve toType(PointType type) const;
+    [[nodiscard]] ClotCurve toType(PointType type) const;
 
     // Inserts the curve as a new row of the curve table of data.db. A curve
     // without segments is not stored. Failures are reported as warnings.
@@ -59,7 +67,7 @@ public:
     // Intensity and a warning, before anything is allocated for its counts.
     // Decoding thus holds at most about twice MaxStoredSize bytes (segment
     // records take 40 bytes in memory for 20 stored), whatever the counts say.
-    static ClotCurve fromBuffer(const QByteArray &buffer);
+    [[nodiscard]] static ClotCurve fromBuffer(const QByteArray &buffer);
 
     // 512 MiB: room for 2^26 points less a few for the headers.
     static constexpr qint64 MaxStoredSize = qint64(1) << 29;
@@ -68,5 +76,8 @@ private:
     PointType m_type = Intensity;
     QVector<Segment> m_segments;
 };
+
+Q_DECLARE_TYPEINFO(ClotCurve::Segment, Q_RELOCATABLE_TYPE);
+Q_DECLARE_SHARED(ClotCurve)
 
 #endif // CLOTCURVE_H
