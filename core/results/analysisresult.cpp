@@ -1,6 +1,7 @@
 #include "analysisresult.h"
 #include "analysisresult_p.h"
 #include "curvecodec_p.h"
+#include "logging_p.h"
 #include "profile.h"
 
 #include <QtCore/qcoreapplication.h>
@@ -46,7 +47,7 @@ QString profileText(QString (Profile::*getter)(const QString &), const char *def
 void warnStatementFailed(int line, const QSqlQuery &query)
 {
     const QByteArray location = "core/results/analysisresult(" + QByteArray::number(line) + "):";
-    qWarning() << location.constData() << query.lastError();
+    qCWarning(lcResults) << location.constData() << query.lastError();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "profile_p.h"
 
 #include "interaction.h"
+#include "logging_p.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdebug.h>
@@ -60,7 +61,7 @@ void runStatement(
     // then the error as the framework prints it.
     if (!ok) {
         const QByteArray location = "core/settings/profile(" + QByteArray::number(line) + "):";
-        qWarning() << location.constData() << query.lastError();
+        qCWarning(lcSettings) << location.constData() << query.lastError();
     }
 }
 
@@ -182,8 +183,9 @@ Profile::~Profile()
 {
     d->writePending();
     if (const qsizetype lost = d->pending.size()) {
-        qWarning("core/settings/profile(%d): %lld settings changes not written: the store is "
-                 "destroyed off the thread that owns it",
+        qCWarning(lcSettings,
+            "core/settings/profile(%d): %lld settings changes not written: the store is "
+            "destroyed off the thread that owns it",
             __LINE__, qlonglong(lost));
     }
     if (processStore == d)
