@@ -2,8 +2,8 @@
 // file. This one holds what the value types promise at compile time: a copy
 // or a move that cannot throw, swap, and a place among Qt's relocatable
 // types, so that containers move them as bytes.
-#include "analysisresult.h"
-#include "clotcurve.h"
+#include <labcore/analysisresult.h>
+#include <labcore/clotcurve.h>
 
 #include <type_traits>
 #include <utility>
