@@ -107,7 +107,8 @@ enum class ProfileTestPoint {
 using ProfileTestHook = void (*)(ProfileTestPoint point, const QString &key);
 
 // Null in the product; a test sets it before its threads start and resets
-// it after they ended.
-LABCORE_EXPORT extern std::atomic<ProfileTestHook> profileTestHook;
+// it after they ended. Hidden in the shared library: a test reaches it by
+// linking the library's objects (CoreForTests).
+extern std::atomic<ProfileTestHook> profileTestHook;
 
 #endif // PROFILE_P_H
