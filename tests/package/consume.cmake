@@ -15,7 +15,7 @@ foreach(f lib/cmake/LabCore/LabCoreConfig.cmake lib/cmake/LabCore/LabCoreConfigV
           include/labcore/interaction.h include/labcore/numbers.h include/labcore/crc16.h
           include/labcore/script.h include/labcore/samplenumbering.h
           share/labcore/translations/labcore_en.qm share/labcore/translations/dbupdate_en.qm
-          bin/labcurves)
+          bin/labcurves bin/labprofile share/labcore/translations/labprofile_zh_CN.qm)
     if(NOT EXISTS ${prefix}/${f})
         message(FATAL_ERROR "missing from the installed package: ${f}")
     endif()
@@ -31,6 +31,12 @@ if(DOCS)
 endif()
 # The installed labcurves finds the installed library by itself.
 run(${prefix}/bin/labcurves --version)
+# The installed labprofile finds its catalogue where the package puts it.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=zh_CN.UTF-8 LANGUAGE=
+    ${prefix}/bin/labprofile --db ${WORK_DIR}/missing.db list ERROR_VARIABLE out)
+if(NOT out MATCHES "没有这个文件")
+    message(FATAL_ERROR "the installed labprofile speaks no Chinese:\n${out}")
+endif()
 # A sanitized library needs its runtime loaded first, so the consumer is
 # built with the same instrumentation.
 set(consumer_flags)

@@ -52,7 +52,7 @@ foreach(entry IN LISTS entries)
     endif()
     list(APPEND paths ${path})
 endforeach()
-foreach(f usr/bin/dbupdate
+foreach(f usr/bin/dbupdate usr/bin/labprofile
           usr/lib/libLabCore.so usr/lib/libLabCore.so.1 usr/lib/libLabCore.so.${VERSION}
           usr/include/labcore/core.h usr/include/labcore/profile.h
           usr/include/labcore/analysisresult.h usr/include/labcore/labglobal.h
