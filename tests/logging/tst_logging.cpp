@@ -3,6 +3,7 @@
 #include "messagecapture.h"
 #include "profile.h"
 #include "propertyitem.h"
+#include "serial.h"
 #include "testdatabase.h"
 #include "testworkdir.h"
 
@@ -76,6 +77,11 @@ void tst_Logging::categoryOfEachWarning_data()
     QTest::newRow("common: a failed sample-number query")
         << Trigger([] { QCOMPARE(nextSampleNo(QDate(2024, 1, 2)), 1); }) << "labcore.common"
         << ".\\labglobal(";
+    QTest::newRow("serial: settings on a closed port") << Trigger([] {
+        Serial serial;
+        QVERIFY(!serial.setSettings(9600, 8, Serial::NoParity, Serial::OneStop));
+    }) << "labcore.serial"
+                                                       << "Serial::setSettings: ";
     QTest::newRow("ui: a message box nobody can answer") << Trigger([] {
         std::unique_ptr<QThread> worker(
             QThread::create([] { information(QStringLiteral("无人应答")); }));
