@@ -33,9 +33,11 @@ QString DatabaseSurvey::readOnlyOptions()
 DatabaseSurvey DatabaseSurvey::of(const QString &fileName, bool readOnly)
 {
     DatabaseSurvey result;
-    result.exists = QFileInfo::exists(fileName);
+    const QFileInfo info(fileName);
+    result.exists = info.exists();
     if (!result.exists)
         return result;
+    result.size = info.size();
     result.interruptedWrite = isHotJournal(fileName);
     const QString connection = QStringLiteral("dbupdate-survey");
     {
