@@ -107,32 +107,40 @@ bool DiskSpace::check(const QList<Need> &needs, Shortfall *shortfall)
 {
     struct Booking
     {
-        QString folder;
+        QString folder; // the first one booked on the file system
         qint64 needed = 0;
     };
     QMap<qint64, Booking> bookings;
-    const auto book = [&](const QString &folder, qint64 bytes, const QString &database) {
-        if (bytes <= 0)
-            return true;
-        Booking &booking = bookings[deviceOf(folder)];
-        if (booking.folder.isEmpty())
-            booking.folder = folder;
-        booking.needed += bytes;
-        const qint64 free = available(booking.folder);
-        if (free >= 0 && booking.needed <= free)
-            return true;
-        shortfall->database = database;
-        shortfall->folder = QDir::cleanPath(QDir::current().absoluteFilePath(booking.folder));
-        shortfall->needed = booking.needed;
-        shortfall->available = std::max<qint64>(free, 0);
-        return false;
-    };
     const QString temporary = temporaryFolder();
     for (const Need &need : needs) {
-        if (!book(QStringLiteral("."), need.working, need.database)
-            || !book(DatabaseBackup::folder(), need.backup, need.database)
-            || !book(temporary, need.temporary, need.database))
+        // A database's needs go in whole before any is compared: the line
+        // that refuses it names all it needs on that file system.
+        QList<qint64> touched;
+        const auto book = [&](const QString &folder, qint64 bytes) {
+            if (bytes <= 0)
+                return;
+            const qint64 device = deviceOf(folder);
+            Booking &booking = bookings[device];
+            if (booking.folder.isEmpty())
+                booking.folder = folder;
+            booking.needed += bytes;
+            if (!touched.contains(device))
+                touched.append(device);
+        };
+        book(QStringLiteral("."), need.working);
+        book(DatabaseBackup::folder(), need.backup);
+        book(temporary, need.temporary);
+        for (const qint64 device : std::as_const(touched)) {
+            const Booking &booking = bookings.value(device);
+            const qint64 free = available(booking.folder);
+            if (free >= 0 && booking.needed <= free)
+                continue;
+            shortfall->database = need.database;
+            shortfall->folder = QDir::cleanPath(QDir::current().absoluteFilePath(booking.folder));
+            shortfall->needed = booking.needed;
+            shortfall->available = std::max<qint64>(free, 0);
             return false;
+        }
     }
     return true;
 }

@@ -5,13 +5,16 @@
 //   bench_updatedata [results] [curves] [points-per-curve] [rounds] [work-dir]
 //
 // Defaults: 200000 results, 20000 curves of 2000 points, 3 rounds, a temporary
-// directory under the system's temporary location.
+// directory under the system's temporary location. The whole run also reports
+// its peak resident memory (by /usr/bin/time) and the peak of the bytes its
+// working folder held (data.db, its journal and backup/, sampled every 5 ms).
 
 #include "benchdatadb.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdatastream.h>
 #include <QtCore/qdir.h>
+#include <QtCore/qdiriterator.h>
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
@@ -27,8 +30,10 @@
 #include "updatedata.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include <unistd.h>
 
@@ -97,18 +102,56 @@ void removeProgramOutput(const QString &dir)
         QFile::remove(dir + QLatin1Char('/') + QLatin1String(name));
 }
 
-// The whole program: profile.db, data.db (with the backup it takes first), qc.db
-// and syslog.db.
-qint64 runProgram(const QString &dir)
+// The bytes of every file below `dir`.
+qint64 folderBytes(const QString &dir)
 {
+    qint64 total = 0;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+struct ProgramPeaks
+{
+    qint64 memoryKb = 0; // resident, as /usr/bin/time reports it
+    qint64 diskBytes = 0; // what the working folder held at most
+};
+
+// The whole program: profile.db, data.db (with the backup it takes first), qc.db
+// and syslog.db. Run under /usr/bin/time for its peak memory; its fork and
+// exec cost about a millisecond.
+qint64 runProgram(const QString &dir, ProgramPeaks *peaks)
+{
+    const QString timeFile = dir + QStringLiteral("/../time.out");
+    std::atomic<bool> running {true};
+    std::atomic<qint64> peakDisk {0};
+    std::thread sampler([&] {
+        while (running.load()) {
+            peakDisk = std::max(peakDisk.load(), folderBytes(dir));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
     QProcess program;
     program.setWorkingDirectory(dir);
     QElapsedTimer timer;
     timer.start();
-    program.start(QStringLiteral(DBUPDATE_PROGRAM), {QStringLiteral("update.log")});
-    if (!program.waitForFinished(-1) || program.exitCode() != 0)
+    program.start(QStringLiteral("/usr/bin/time"),
+        {QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), timeFile,
+            QStringLiteral(DBUPDATE_PROGRAM), QStringLiteral("update.log")});
+    const bool finished = program.waitForFinished(-1);
+    const qint64 elapsed = timer.elapsed();
+    running = false;
+    sampler.join();
+    if (!finished || program.exitCode() != 0)
         fail(QStringLiteral("dbupdate failed; see %1/update.log").arg(dir));
-    return timer.elapsed();
+    QFile time(timeFile);
+    if (time.open(QIODevice::ReadOnly))
+        peaks->memoryKb = std::max(peaks->memoryKb, time.readAll().trimmed().toLongLong());
+    peaks->diskBytes = std::max(peaks->diskBytes, peakDisk.load());
+    return elapsed;
 }
 
 // Both upgrades must leave the same rows behind.
@@ -194,6 +237,7 @@ int main(int argc, char *argv[])
 
     QList<double> times[3];
     QList<double> ratios[2];
+    ProgramPeaks peaks;
     for (int round = 0; round < rounds; ++round) {
         qint64 ms[3] = {};
         removeProgramOutput(dirs[1]);
@@ -211,7 +255,7 @@ int main(int argc, char *argv[])
                 ms[0] = runStep(dirs[0]);
                 break;
             case 1:
-                ms[1] = runProgram(dirs[1]);
+                ms[1] = runProgram(dirs[1], &peaks);
                 break;
             default:
                 if (!runShell(dirs[2] + QStringLiteral("/data.db"),
@@ -239,5 +283,8 @@ int main(int argc, char *argv[])
     std::printf("whole dbupdate run / sqlite3 shell: ratio of medians %.3f, median of round "
                 "ratios %.3f\n",
         median(times[1]) / median(times[2]), median(ratios[1]));
+    std::printf("whole dbupdate run: peak resident memory %.1f MB, peak disk in its folder "
+                "%.1f MB (data.db at version 2: %.1f MB)\n",
+        peaks.memoryKb / 1024.0, peaks.diskBytes / 1e6, QFileInfo(master).size() / 1e6);
     return 0;
 }
