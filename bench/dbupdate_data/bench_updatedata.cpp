@@ -138,9 +138,12 @@ qint64 runProgram(const QString &dir, ProgramPeaks *peaks)
     program.setWorkingDirectory(dir);
     QElapsedTimer timer;
     timer.start();
+    // BENCH_DBUPDATE runs another build of the program, for a comparison.
+    static const QString dbupdate
+        = qEnvironmentVariable("BENCH_DBUPDATE", QStringLiteral(DBUPDATE_PROGRAM));
     program.start(QStringLiteral("/usr/bin/time"),
-        {QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), timeFile,
-            QStringLiteral(DBUPDATE_PROGRAM), QStringLiteral("update.log")});
+        {QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), timeFile, dbupdate,
+            QStringLiteral("update.log")});
     const bool finished = program.waitForFinished(-1);
     const qint64 elapsed = timer.elapsed();
     running = false;
