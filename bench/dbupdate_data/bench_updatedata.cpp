@@ -8,6 +8,9 @@
 // directory under the system's temporary location. The whole run also reports
 // its peak resident memory (by /usr/bin/time) and the peak of the bytes its
 // working folder held (data.db, its journal and backup/, sampled every 5 ms).
+// For 1,000,000 results (1.7 GB; the run needs about 7 GB free):
+//
+//   bench_updatedata 1000000 100000 2000 3 /var/tmp
 
 #include "benchdatadb.h"
 
@@ -123,7 +126,7 @@ struct ProgramPeaks
 // The whole program: profile.db, data.db (with the backup it takes first), qc.db
 // and syslog.db. Run under /usr/bin/time for its peak memory; its fork and
 // exec cost about a millisecond.
-qint64 runProgram(const QString &dir, ProgramPeaks *peaks)
+qint64 runProgram(const QString &dir, const QString &dbupdate, ProgramPeaks *peaks)
 {
     const QString timeFile = dir + QStringLiteral("/../time.out");
     std::atomic<bool> running {true};
@@ -138,9 +141,6 @@ qint64 runProgram(const QString &dir, ProgramPeaks *peaks)
     program.setWorkingDirectory(dir);
     QElapsedTimer timer;
     timer.start();
-    // BENCH_DBUPDATE runs another build of the program, for a comparison.
-    static const QString dbupdate
-        = qEnvironmentVariable("BENCH_DBUPDATE", QStringLiteral(DBUPDATE_PROGRAM));
     program.start(QStringLiteral("/usr/bin/time"),
         {QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), timeFile, dbupdate,
             QStringLiteral("update.log")});
@@ -224,9 +224,14 @@ int main(int argc, char *argv[])
         fail(temporary.errorString());
 
     const QString master = temporary.filePath(QStringLiteral("master.db"));
+    // BENCH_DBUPDATE_OTHER names another build of the program, run in every
+    // round as a fourth contender: a same-run comparison of two builds.
+    const QString other = qEnvironmentVariable("BENCH_DBUPDATE_OTHER");
+    const int contenders = other.isEmpty() ? 3 : 4;
     const QString dirs[] = {temporary.filePath(QStringLiteral("step")),
-        temporary.filePath(QStringLiteral("program")), temporary.filePath(QStringLiteral("shell"))};
-    const char *const names[] = {"data step", "dbupdate", "sqlite3 shell"};
+        temporary.filePath(QStringLiteral("program")), temporary.filePath(QStringLiteral("shell")),
+        temporary.filePath(QStringLiteral("other"))};
+    const char *const names[] = {"data step", "dbupdate", "sqlite3 shell", "other dbupdate"};
     for (const QString &dir : dirs)
         QDir().mkpath(dir);
 
@@ -234,31 +239,38 @@ int main(int argc, char *argv[])
     timer.start();
     buildDatabase(master, results, curves, points);
     writeCurrentProfile(dirs[1]);
+    writeCurrentProfile(dirs[3]);
     std::printf(
         "data.db at version 2: %d results, %d curves of %d points, %.1f MB (built in %.1f s)\n",
         results, curves, points, QFileInfo(master).size() / 1e6, timer.elapsed() / 1000.0);
 
-    QList<double> times[3];
+    QList<double> times[4];
     QList<double> ratios[2];
+    QList<double> otherRatios;
     ProgramPeaks peaks;
+    ProgramPeaks otherPeaks;
     for (int round = 0; round < rounds; ++round) {
-        qint64 ms[3] = {};
+        qint64 ms[4] = {};
         removeProgramOutput(dirs[1]);
-        for (const QString &dir : dirs)
-            copyFile(master, dir + QStringLiteral("/data.db"));
+        removeProgramOutput(dirs[3]);
+        for (int i = 0; i < contenders; ++i)
+            copyFile(master, dirs[i] + QStringLiteral("/data.db"));
         // Write the copies out now, not during someone's timed run.
         ::sync();
         // Rotate the order, so that none always finds the warmest cache.
-        for (int turn = 0; turn < 3; ++turn) {
+        for (int turn = 0; turn < contenders; ++turn) {
             // Each run starts with the disk quiet, not writing back the one before.
             ::sync();
             settle();
-            switch ((round + turn) % 3) {
+            switch ((round + turn) % contenders) {
             case 0:
                 ms[0] = runStep(dirs[0]);
                 break;
             case 1:
-                ms[1] = runProgram(dirs[1], &peaks);
+                ms[1] = runProgram(dirs[1], QStringLiteral(DBUPDATE_PROGRAM), &peaks);
+                break;
+            case 3:
+                ms[3] = runProgram(dirs[3], other, &otherPeaks);
                 break;
             default:
                 if (!runShell(dirs[2] + QStringLiteral("/data.db"),
@@ -277,6 +289,13 @@ int main(int argc, char *argv[])
         }
         for (int i = 0; i < 2; ++i)
             ratios[i].append(double(ms[i]) / double(std::max<qint64>(ms[2], 1)));
+        if (contenders == 4) {
+            compareResults(
+                dirs[3] + QStringLiteral("/data.db"), dirs[2] + QStringLiteral("/data.db"));
+            times[3].append(ms[3]);
+            otherRatios.append(double(ms[3]) / double(std::max<qint64>(ms[2], 1)));
+            std::printf("  other dbupdate %lld ms\n", static_cast<long long>(ms[3]));
+        }
     }
     std::printf("median times: data step %.0f ms, dbupdate %.0f ms, sqlite3 shell %.0f ms\n",
         median(times[0]), median(times[1]), median(times[2]));
@@ -289,5 +308,10 @@ int main(int argc, char *argv[])
     std::printf("whole dbupdate run: peak resident memory %.1f MB, peak disk in its folder "
                 "%.1f MB (data.db at version 2: %.1f MB)\n",
         peaks.memoryKb / 1024.0, peaks.diskBytes / 1e6, QFileInfo(master).size() / 1e6);
+    if (contenders == 4)
+        std::printf("other dbupdate (%s): median %.0f ms, ratio of medians to the shell %.3f, "
+                    "median of round ratios %.3f, peak resident memory %.1f MB\n",
+            qPrintable(other), median(times[3]), median(times[3]) / median(times[2]),
+            median(otherRatios), otherPeaks.memoryKb / 1024.0);
     return 0;
 }

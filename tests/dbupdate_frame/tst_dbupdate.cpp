@@ -359,6 +359,8 @@ void tst_DbUpdate::optionLikeArguments_data()
     QTest::newRow("--verify2") << QStringList {"--verify2"} << hint.arg("--verify2") << QString();
     QTest::newRow("--restore=data.db")
         << QStringList {"--restore=data.db"} << hint.arg("--restore=data.db") << QString();
+    QTest::newRow("--compact=data.db")
+        << QStringList {"--compact=data.db"} << hint.arg("--compact=data.db") << QString();
     QTest::newRow("-h") << QStringList {"-h"} << QString() << QString();
     QTest::newRow("--help second") << QStringList {"update.log", "--help"} << QString()
                                    << "Warning: translation --help not found in ., .., ";
