@@ -19,10 +19,11 @@ namespace {
 constexpr qint64 fixedMargin = 1 << 20;
 
 // A journal holds each page it saves with a few bytes of its own, and a
-// copied table may come out a little less dense than the original.
+// copied table may come out a little less dense than the original. Measured
+// runs stay within the file's size for each; an eighth more leaves room.
 qint64 withMargin(qint64 size)
 {
-    return size + size / 16 + fixedMargin;
+    return size + size / 8 + fixedMargin;
 }
 
 // The folder itself, or the nearest one above it that exists: backup/ is
