@@ -1,5 +1,7 @@
 #include "databasesurvey.h"
 
+#include "databasefiles.h"
+#include "filekind.h"
 #include "sqliteconnection.h"
 #include "updatebase.h"
 
@@ -33,9 +35,14 @@ QString DatabaseSurvey::readOnlyOptions()
 DatabaseSurvey DatabaseSurvey::of(const QString &fileName, bool readOnly)
 {
     DatabaseSurvey result;
-    result.exists = QFileInfo::exists(fileName);
+    result.exists = FileKind::of(fileName).exists();
     if (!result.exists)
         return result;
+    result.refusal = DatabaseFiles::refusal(fileName);
+    if (!result.refusal.isEmpty()) {
+        result.error = result.refusal;
+        return result;
+    }
     result.interruptedWrite = isHotJournal(fileName);
     const QString connection = QStringLiteral("dbupdate-survey");
     {

@@ -9,7 +9,9 @@
 #include <QtCore/qthread.h>
 #include <QtTest/qtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -872,11 +874,17 @@ void tst_DbUpdate::readOnlyFolder()
     }
     QCOMPARE(result.exitCode, 1);
     const QStringList lines = readLines(QStringLiteral("../update.log"));
-    QCOMPARE(lines,
-        QStringList {QStringLiteral("Warning: dbupdate did not start: the lock file cannot be "
-                                    "created (the folder cannot be written) (lock file %1); no "
-                                    "database was opened")
-                         .arg(QDir::current().absoluteFilePath(QStringLiteral("dbupdate.lock")))});
+    // The system's reason: the permission bits, or (where the test runs as
+    // root) the folder made immutable.
+    const auto expected = [](int reason) {
+        return QStringList {
+            QStringLiteral("Warning: dbupdate did not start: the lock file cannot be created (the "
+                           "folder cannot be written: %1) (lock file %2); no database was opened")
+                .arg(QString::fromLocal8Bit(std::strerror(reason)),
+                    QDir::current().absoluteFilePath(QStringLiteral("dbupdate.lock")))};
+    };
+    QVERIFY2(lines == expected(EACCES) || lines == expected(EPERM),
+        qPrintable(lines.join(QLatin1Char('\n'))));
     QCOMPARE(dumps(), before);
 }
 
