@@ -425,12 +425,10 @@ void tst_DbUpdate::logFileIsAppendedTo()
     QCOMPARE(lines.last(),
         QStringLiteral("Debug: dbupdate finished: profile.db version 0 -> 4, data.db "
                        "version 0 -> 3, qc.db version 0, syslog.db version 0 -> 1"));
-    // Each message starts with its type; a statement spread over several
-    // lines continues on lines of its own.
-    int typed = 0;
+    // Each message is one line that starts with its type.
     for (const QString &line : lines.mid(1))
-        typed += line.contains(typedLine);
-    QVERIFY(typed >= 6);
+        QVERIFY2(line.contains(typedLine), qPrintable(line));
+    QVERIFY(lines.size() >= 7);
 
     // A second run appends again.
     QCOMPARE(run(program, {QStringLiteral("update.log")}).exitCode, 0);

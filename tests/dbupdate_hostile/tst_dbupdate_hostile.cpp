@@ -273,6 +273,7 @@ private slots:
     void logOnFullFileSystem();
     void damagedDatabase_data();
     void damagedDatabase();
+    void oneMessageOneLogLine();
     void translationThatIsNoTranslation_data();
     void translationThatIsNoTranslation();
 
@@ -686,6 +687,30 @@ void tst_DbUpdateHostile::damagedDatabase()
     QVERIFY2(lines.last().contains(QLatin1String("*** in database main ***; ")),
         qPrintable(lines.last()));
     QVERIFY2(run.out.contains(QLatin1String("Outcome: ") + runLine.mid(9)), qPrintable(run.out));
+}
+
+// A statement written over several lines that fails is one line of the log,
+// its lines joined with "; ": every line of the log starts with its type.
+void tst_DbUpdateHostile::oneMessageOneLogLine()
+{
+    QVERIFY(QFile::remove(QStringLiteral("data.db")));
+    QVERIFY(QFile::copy(QDir(m_reference.path()).filePath(QStringLiteral("data_v0.db")),
+        QStringLiteral("data.db")));
+    // The upgrade's own "create table detail(...)" then fails.
+    QVERIFY(withDatabase(QStringLiteral("data.db"), [](QSqlDatabase db) {
+        return QSqlQuery(db).exec(QStringLiteral("create table detail(x)"));
+    }));
+    const Outcome outcome = dbupdate({QStringLiteral("update.log")});
+    QVERIFY2(!outcome.blocked, "blocked: dbupdate did not answer");
+    const QStringList lines = readLines(QStringLiteral("update.log"));
+    const QRegularExpression typed(QStringLiteral("^(Debug|Warning|Critical|Fatal): "));
+    for (const QString &line : lines)
+        QVERIFY2(typed.match(line).hasMatch(), qPrintable(line));
+    const QStringList create = lines.filter(QStringLiteral("[ create table detail("));
+    QCOMPARE(create.size(), 1);
+    QVERIFY2(create.first().contains(QLatin1String("create table detail(; id integer primary key,; "
+                                                   "patientId integer references patient,")),
+        qPrintable(create.first()));
 }
 
 // A file under a translation's name that is no translation is named as what
