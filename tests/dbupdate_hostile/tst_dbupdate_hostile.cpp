@@ -11,6 +11,7 @@
 // are skipped and say why.
 
 #include "dbupdatetest.h"
+#include "scratchmount.h"
 #include "testworkdir.h"
 
 #include <QtCore/qcryptographichash.h>
@@ -25,7 +26,6 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -201,44 +201,6 @@ QString damage(const QString &db, const QString &table, quint32 seed)
         return file.errorString();
     return QString();
 }
-
-// A small tmpfs in the test's folder, for a file system that is full.
-// Unmounted when it goes, lazily, so that nothing left open can keep it
-// mounted after a failed test.
-class ScratchMount
-{
-public:
-    explicit ScratchMount(const QString &path) : m_path(QFile::encodeName(path))
-    {
-        if (::geteuid() != 0) {
-            m_error = QStringLiteral("mounting a tmpfs needs root");
-            return;
-        }
-        if (!QDir().mkpath(path)
-            || ::mount(
-                   "tmpfs", m_path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755")
-                != 0) {
-            m_error = QStringLiteral("cannot mount a tmpfs: ") + systemError();
-            return;
-        }
-        m_mounted = true;
-    }
-    ~ScratchMount()
-    {
-        if (m_mounted)
-            ::umount2(m_path.constData(), MNT_DETACH);
-    }
-    ScratchMount(const ScratchMount &) = delete;
-    ScratchMount &operator=(const ScratchMount &) = delete;
-
-    bool isMounted() const { return m_mounted; }
-    QString error() const { return m_error; }
-
-private:
-    QByteArray m_path;
-    QString m_error;
-    bool m_mounted = false;
-};
 
 // Fills the file system of `folder` to the last byte.
 bool fillUp(const QString &folder)
@@ -575,7 +537,7 @@ void tst_DbUpdateHostile::logOnFullFileSystem()
                      databases.at(i), &error),
             qPrintable(error));
     }
-    m_mount = std::make_unique<ScratchMount>(QStringLiteral("full"));
+    m_mount = std::make_unique<ScratchMount>(QStringLiteral("full"), "64k");
     if (!m_mount->isMounted())
         QSKIP(qPrintable(m_mount->error()));
     QVERIFY(fillUp(QStringLiteral("full")));
