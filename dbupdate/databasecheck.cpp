@@ -23,14 +23,14 @@ QString line(const Upgrade &upgrade, const DatabaseSurvey &survey, DatabaseCheck
     bool *newer, bool *damaged)
 {
     const QString name = upgrade.name();
-    if (!survey.exists) {
-        *status = DatabaseCheck::UpgradePending;
-        return DatabaseCheck::tr("%1: missing (%2): a run creates it").arg(name, target(upgrade));
-    }
     if (!survey.refusal.isEmpty()) {
         *status = DatabaseCheck::Unreadable;
         return DatabaseCheck::tr("%1: not opened: %2: a run refuses it and changes no database")
             .arg(name, survey.refusal);
+    }
+    if (!survey.exists) {
+        *status = DatabaseCheck::UpgradePending;
+        return DatabaseCheck::tr("%1: missing (%2): a run creates it").arg(name, target(upgrade));
     }
     if (survey.hotJournal && !survey.busy && !survey.readable) {
         *status = DatabaseCheck::UpgradePending;

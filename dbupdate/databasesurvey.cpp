@@ -35,14 +35,16 @@ QString DatabaseSurvey::readOnlyOptions()
 DatabaseSurvey DatabaseSurvey::of(const QString &fileName, bool readOnly)
 {
     DatabaseSurvey result;
-    result.exists = FileKind::of(fileName).exists();
-    if (!result.exists)
-        return result;
+    // A missing database is created beside whatever lies under its
+    // journal's names, so those are looked at too.
     result.refusal = DatabaseFiles::refusal(fileName);
+    result.exists = FileKind::of(fileName).exists();
     if (!result.refusal.isEmpty()) {
         result.error = result.refusal;
         return result;
     }
+    if (!result.exists)
+        return result;
     result.interruptedWrite = isHotJournal(fileName);
     const QString connection = QStringLiteral("dbupdate-survey");
     {

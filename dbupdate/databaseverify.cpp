@@ -55,10 +55,10 @@ QString verify(const Upgrade &upgrade, bool *sound)
     *sound = false;
     const QString name = upgrade.name();
     const DatabaseSurvey survey = DatabaseSurvey::of(name, true);
-    if (!survey.exists)
-        return DatabaseVerify::tr("%1: missing (a run creates it)").arg(name);
     if (!survey.refusal.isEmpty())
         return DatabaseVerify::tr("%1: not opened: %2").arg(name, survey.refusal);
+    if (!survey.exists)
+        return DatabaseVerify::tr("%1: missing (a run creates it)").arg(name);
     if (survey.hotJournal && !survey.busy && !survey.readable) {
         return DatabaseVerify::tr(
             "%1: a write to it was interrupted, its journal is still beside it (a run rolls "

@@ -347,6 +347,12 @@ void tst_DbUpdateHostile::specialFiles_data()
         << "fifo"
         << "data.db-journal" << verify
         << "data.db: not opened: data.db-journal is a FIFO (named pipe), not a regular file";
+    QTest::newRow("qc.db missing, qc.db-journal a FIFO, run")
+        << "fifo"
+        << "qc.db-journal" << run
+        << "Outcome: dbupdate stopped: qc.db-journal is a FIFO (named pipe), not a regular "
+           "file; no database was changed; not upgraded: profile.db, data.db, qc.db, syslog.db "
+           "(exit status 1)";
     QTest::newRow("data.db-journal a directory, run")
         << "directory"
         << "data.db-journal" << run
@@ -430,6 +436,10 @@ void tst_DbUpdateHostile::specialFiles()
 
     if (QFileInfo::exists(name))
         QVERIFY(QFile::remove(name));
+    // A database that is missing is created beside what lies under its
+    // journal's name.
+    if (name == QLatin1String("qc.db-journal"))
+        QVERIFY(QFile::remove(QStringLiteral("qc.db")));
     bool skip = false;
     const QString error = plant(kind, name, &skip);
     if (skip)
