@@ -1,7 +1,10 @@
-# labcore_add_catalogue(<target> TS_FILE <file> [SOURCES <files...>])
+# labcore_add_catalogue(<target> TS_FILE <file> [SOURCES <files...>]
+#                       [COMPONENT <install component>])
 # One translation catalogue of <target>, kept by lupdate and compiled by
-# lrelease; the .qm is installed in share/labcore/translations. lupdate reads
-# the target's sources (or SOURCES) as the build compiles them.
+# lrelease; the .qm is installed in share/labcore/translations, in the
+# install component (Debian package) of its target: `tools` unless COMPONENT
+# says otherwise. lupdate reads the target's sources (or SOURCES) as the build
+# compiles them.
 #
 # When a source text is added or changed:
 #     cmake --build build --target update_translations
@@ -14,7 +17,10 @@
 # Sets <target>_qm_files in the caller's scope and the global property
 # LABCORE_QM_FILES_<target>.
 function(labcore_add_catalogue target)
-    cmake_parse_arguments(arg "" "TS_FILE" "SOURCES" ${ARGN})
+    cmake_parse_arguments(arg "" "TS_FILE;COMPONENT" "SOURCES" ${ARGN})
+    if(NOT arg_COMPONENT)
+        set(arg_COMPONENT tools)
+    endif()
     set(sources)
     if(arg_SOURCES)
         set(sources SOURCES ${arg_SOURCES})
@@ -24,7 +30,8 @@ function(labcore_add_catalogue target)
     qt_add_lupdate(${target} TS_FILES ${arg_TS_FILE} ${sources}
         OPTIONS -no-obsolete -locations none -source-language zh_CN)
     qt_add_lrelease(${target} TS_FILES ${arg_TS_FILE} QM_FILES_OUTPUT_VARIABLE qm_files)
-    install(FILES ${qm_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/labcore/translations)
+    install(FILES ${qm_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/labcore/translations
+        COMPONENT ${arg_COMPONENT})
 
     # What tst_translations checks: the lupdate project that the target's
     # <target>_lupdate rule reads, the shipped .ts and the compiled .qm.

@@ -1,0 +1,63 @@
+# Run by cpack once the packages are made (CPACK_POST_BUILD_SCRIPTS). It mends
+# what CPack's Debian generator gets wrong, and builds each changed package
+# again with dpkg-deb:
+# - a package holding a shared library gets a postinst and postrm that only
+#   call ldconfig, which the package's ldconfig trigger already has dpkg do:
+#   they are removed;
+# - a -dbgsym package lists its files in md5sums by the build machine's
+#   absolute paths, installs them executable and has no /usr/share/doc: the
+#   md5sums are made again, the debug files get mode 644 and the doc folder
+#   becomes a link to the one of the package whose symbols it holds (which
+#   it depends on), as Debian's own -dbgsym packages do.
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}")
+    endif()
+endfunction()
+
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+    if(NOT deb MATCHES "\\.d?deb$")
+        continue()
+    endif()
+    set(dir ${deb}.d)
+    file(REMOVE_RECURSE ${dir})
+    run(dpkg-deb -R ${deb} ${dir})
+    set(changed FALSE)
+
+    foreach(script postinst postrm)
+        if(EXISTS ${dir}/DEBIAN/${script})
+            file(READ ${dir}/DEBIAN/${script} text)
+            # Only a script that does nothing else goes.
+            string(REGEX REPLACE "#![^\n]*\n|set -e\n|if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then\n|[ \t]*ldconfig\n|fi\n|[ \t\n]" "" rest "${text}")
+            if(NOT rest STREQUAL "")
+                message(FATAL_ERROR "${deb}: ${script} does more than call ldconfig:\n${text}")
+            endif()
+            file(REMOVE ${dir}/DEBIAN/${script})
+            set(changed TRUE)
+        endif()
+    endforeach()
+
+    if(deb MATCHES "\\.ddeb$")
+        file(GLOB_RECURSE debug_files RELATIVE ${dir} ${dir}/usr/*)
+        set(md5sums "")
+        foreach(f IN LISTS debug_files)
+            file(CHMOD ${dir}/${f} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+            file(MD5 ${dir}/${f} sum)
+            string(APPEND md5sums "${sum}  ${f}\n")
+        endforeach()
+        file(WRITE ${dir}/DEBIAN/md5sums "${md5sums}")
+        file(STRINGS ${dir}/DEBIAN/control package REGEX "^Package: ")
+        string(REGEX REPLACE "^Package: (.*)-dbgsym$" "\\1" package "${package}")
+        file(MAKE_DIRECTORY ${dir}/usr/share/doc)
+        file(CREATE_LINK ${package} ${dir}/usr/share/doc/${package}-dbgsym SYMBOLIC)
+        set(changed TRUE)
+    endif()
+
+    if(changed)
+        run(dpkg-deb --root-owner-group -b ${dir} ${deb})
+    endif()
+    file(REMOVE_RECURSE ${dir})
+endforeach()
