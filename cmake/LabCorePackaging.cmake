@@ -51,6 +51,14 @@ foreach(component IN LISTS labcore_components)
     endif()
 endforeach()
 
+# For tests/package/deb.cmake: what this build packages.
+set(has_doc FALSE)
+if(doc IN_LIST CPACK_COMPONENTS_ALL)
+    set(has_doc TRUE)
+endif()
+file(WRITE ${PROJECT_BINARY_DIR}/packaging/packages.cmake
+    "set(LABCORE_PACKAGED_PROGRAMS ${LABCORE_PACKAGED_PROGRAMS})\nset(LABCORE_HAS_DOC ${has_doc})\n")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING IGNORE)
