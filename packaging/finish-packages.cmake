@@ -57,7 +57,8 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
     endif()
 
     if(changed)
-        run(dpkg-deb --root-owner-group -b ${dir} ${deb})
+        # gzip like CPack: xz would take seconds longer on the -dbgsym packages.
+        run(dpkg-deb --root-owner-group -Zgzip -b ${dir} ${deb})
     endif()
     file(REMOVE_RECURSE ${dir})
 endforeach()
