@@ -120,11 +120,14 @@ macro(list_package package deb)
     endforeach()
 endmacro()
 
-# only(<package> <regex>...): every file of the package matches one of them.
+# only(<package> <regex>...): every file of the package matches one of them
+# or is one of the package's Debian files (copyright, changelog, lintian
+# overrides).
 function(only package)
     foreach(path IN LISTS ${package}_files)
         set(allowed FALSE)
-        foreach(pattern IN LISTS ARGN)
+        foreach(pattern IN LISTS ARGN ITEMS "^usr/share/doc/${package}/(copyright|changelog\\.gz)$"
+                "^usr/share/lintian/overrides/${package}$")
             if(path MATCHES "${pattern}")
                 set(allowed TRUE)
             endif()
@@ -154,8 +157,7 @@ endforeach()
 
 # The library package: the shared library and its catalogue, nothing to
 # build with, no program.
-only(${library} "^usr/lib/libLabCore\\.so\\.[0-9.]+$" "^usr/share/labcore/translations/labcore_[^/]+\\.qm$"
-    "^usr/share/doc/${library}/[^/]+$")
+only(${library} "^usr/lib/libLabCore\\.so\\.[0-9.]+$" "^usr/share/labcore/translations/labcore_[^/]+\\.qm$")
 holds(${library} usr/lib/libLabCore.so.1 usr/lib/libLabCore.so.${VERSION}
     usr/share/labcore/translations/labcore_en.qm)
 if(NOT link_usr/lib/libLabCore.so.1 STREQUAL "libLabCore.so.${VERSION}")
@@ -164,7 +166,7 @@ endif()
 
 # The development package: headers, the .so link and the CMake package.
 only(${development} "^usr/include/labcore/[^/]+\\.h$" "^usr/lib/libLabCore\\.so$"
-    "^usr/lib/cmake/LabCore/[^/]+\\.cmake$" "^usr/share/doc/${development}/[^/]+$")
+    "^usr/lib/cmake/LabCore/[^/]+\\.cmake$")
 holds(${development} usr/lib/libLabCore.so
     usr/lib/cmake/LabCore/LabCoreConfig.cmake usr/lib/cmake/LabCore/LabCoreConfigVersion.cmake
     usr/lib/cmake/LabCore/LabCoreTargets.cmake)
@@ -178,7 +180,7 @@ endif()
 
 # The tools: each program with its manual page and completion, and the
 # programs' catalogues.
-set(tool_patterns "^usr/share/labcore/translations/[^/]+\\.qm$" "^usr/share/doc/${tools}/[^/]+$")
+set(tool_patterns "^usr/share/labcore/translations/[^/]+\\.qm$")
 foreach(program IN LISTS LABCORE_PACKAGED_PROGRAMS)
     holds(${tools} usr/bin/${program} usr/share/man/man1/${program}.1.gz
         usr/share/bash-completion/completions/${program})
@@ -208,14 +210,38 @@ if(LABCORE_HAS_DOC)
     endif()
 endif()
 
+# A lintian override is the exception for a tag that cannot be mended: each
+# names its tag and says why in a comment right above it.
+foreach(package IN LISTS packages)
+    set(overrides usr/share/lintian/overrides/${package})
+    if(NOT overrides IN_LIST ${package}_files)
+        continue()
+    endif()
+    execute_process(COMMAND dpkg-deb --fsys-tarfile ${deb_${package}}
+        COMMAND tar -xOf - ./${overrides} OUTPUT_VARIABLE text)
+    string(REPLACE "\n" ";" lines "${text}")
+    set(previous "")
+    foreach(line IN LISTS lines)
+        if(NOT line MATCHES "^(#|$)" AND NOT previous MATCHES "^#")
+            fail("${package}: the lintian override \"${line}\" has no comment above it")
+        endif()
+        if(line MATCHES "^[^#]" AND NOT line MATCHES "^${package}: [a-z0-9-]+ ")
+            fail("${package}: the lintian override \"${line}\" is not for one tag and place")
+        endif()
+        set(previous "${line}")
+    endforeach()
+endforeach()
+
 # Together the packages hold what `cmake --install` installs, each file in
-# one package; only the Debian files (copyright, changelog) are theirs alone.
+# one package; only the Debian files (copyright, changelog, lintian
+# overrides) are theirs alone.
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/install)
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${WORK_DIR}/install ${WORK_DIR}/install/*)
 set(packaged)
 foreach(package IN LISTS packages)
     foreach(path IN LISTS ${package}_files)
-        if(path MATCHES "^usr/share/doc/${package}/(copyright|changelog\\.gz)$")
+        if(path MATCHES "^usr/share/doc/${package}/(copyright|changelog\\.gz)$"
+           OR path MATCHES "^usr/share/lintian/overrides/")
             continue()
         endif()
         string(REGEX REPLACE "^usr/" "" path "${path}")
@@ -427,6 +453,20 @@ foreach(program IN LISTS LABCORE_PACKAGED_PROGRAMS)
         fail("the packaged completion of ${program} registers nothing: ${out}")
     endif()
 endforeach()
+
+# dbupdate's completion offers the catalogues installed beside the program.
+if(dbupdate IN_LIST LABCORE_PACKAGED_PROGRAMS)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env PATH=${root}/usr/bin:$ENV{PATH}
+        bash -c [[source /usr/share/bash-completion/bash_completion && source "$1" &&
+                  COMP_WORDS=(dbupdate update.log "") COMP_CWORD=2 COMP_LINE="dbupdate update.log " &&
+                  COMP_POINT=${#COMP_LINE} && _dbupdate dbupdate "" update.log &&
+                  printf '%s\n' "${COMPREPLY[@]}"]]
+        bash ${root}/usr/share/bash-completion/completions/dbupdate
+        WORKING_DIRECTORY ${WORK_DIR} OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT out MATCHES "(^|\n)dbupdate_en\n")
+        fail("\"dbupdate update.log <Tab>\" does not offer the installed dbupdate_en: ${out}${err}")
+    endif()
+endif()
 
 # The packaged dbupdate on the demo databases: the English translation is
 # found by name where the package puts it.
