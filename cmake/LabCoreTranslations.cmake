@@ -1,5 +1,5 @@
 # labcore_add_catalogue(<target> TS_FILE <file> [SOURCES <files...>]
-#                       [COMPONENT <install component>])
+#                       [SOURCE_LANGUAGE <language>] [COMPONENT <install component>])
 # One translation catalogue of <target>, kept by lupdate and compiled by
 # lrelease; the .qm is installed in share/labcore/translations, in the
 # install component (Debian package) of its target: `tools` unless COMPONENT
@@ -14,10 +14,15 @@
 # commit the .ts. The test tst_translations fails while a text of the
 # sources has no translated entry in its shipped .ts.
 #
+# The source texts are Chinese unless SOURCE_LANGUAGE says otherwise.
+#
 # Sets <target>_qm_files in the caller's scope and the global property
 # LABCORE_QM_FILES_<target>.
 function(labcore_add_catalogue target)
-    cmake_parse_arguments(arg "" "TS_FILE;COMPONENT" "SOURCES" ${ARGN})
+    cmake_parse_arguments(arg "" "TS_FILE;SOURCE_LANGUAGE;COMPONENT" "SOURCES" ${ARGN})
+    if(NOT arg_SOURCE_LANGUAGE)
+        set(arg_SOURCE_LANGUAGE zh_CN)
+    endif()
     if(NOT arg_COMPONENT)
         set(arg_COMPONENT tools)
     endif()
@@ -28,7 +33,7 @@ function(labcore_add_catalogue target)
     # No line numbers: the catalogue changes only when a text does, which
     # keeps its diffs and merges small.
     qt_add_lupdate(${target} TS_FILES ${arg_TS_FILE} ${sources}
-        OPTIONS -no-obsolete -locations none -source-language zh_CN)
+        OPTIONS -no-obsolete -locations none -source-language ${arg_SOURCE_LANGUAGE})
     qt_add_lrelease(${target} TS_FILES ${arg_TS_FILE} QM_FILES_OUTPUT_VARIABLE qm_files)
     install(FILES ${qm_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/labcore/translations
         COMPONENT ${arg_COMPONENT})

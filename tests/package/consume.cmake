@@ -15,14 +15,22 @@ foreach(f lib/cmake/LabCore/LabCoreConfig.cmake lib/cmake/LabCore/LabCoreConfigV
           include/labcore/interaction.h include/labcore/numbers.h include/labcore/crc16.h
           include/labcore/script.h include/labcore/samplenumbering.h
           share/labcore/translations/labcore_en.qm share/labcore/translations/dbupdate_en.qm
-          bin/labcurves share/man/man1/dbupdate.1.gz share/man/man1/labcurves.1.gz
-          share/bash-completion/completions/dbupdate share/bash-completion/completions/labcurves)
+          bin/labcurves bin/labprofile share/labcore/translations/labprofile_zh_CN.qm
+          share/man/man1/dbupdate.1.gz share/man/man1/labcurves.1.gz share/man/man1/labprofile.1.gz
+          share/bash-completion/completions/dbupdate share/bash-completion/completions/labcurves
+          share/bash-completion/completions/labprofile)
     if(NOT EXISTS ${prefix}/${f})
         message(FATAL_ERROR "missing from the installed package: ${f}")
     endif()
 endforeach()
 # The installed labcurves finds the installed library by itself.
 run(${prefix}/bin/labcurves --version)
+# The installed labprofile finds its catalogue where the package puts it.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=zh_CN.UTF-8 LANGUAGE=
+    ${prefix}/bin/labprofile --db ${WORK_DIR}/missing.db list ERROR_VARIABLE out)
+if(NOT out MATCHES "没有这个文件")
+    message(FATAL_ERROR "the installed labprofile speaks no Chinese:\n${out}")
+endif()
 # A sanitized library needs its runtime loaded first, so the consumer is
 # built with the same instrumentation.
 set(consumer_flags)
