@@ -90,6 +90,8 @@ while read -r name binary; do
         continue
     }
     checked=$((checked + 1))
+    # Found by name, as after installation (a completion may run it).
+    PATH=$(dirname "$binary"):$PATH
 
     # The options of the help text: "--word" or "-x" after a blank, "[", "|"
     # or ","; a short form written before its long one ("-h, --help") is
@@ -151,6 +153,15 @@ if complete -p labprofile >/dev/null 2>&1; then
     expect_offered "labprofile export -o " notes.txt
     expect_offered "labprofile import " notes.txt folder
     expect_not_offered "labprofile get --" --dry-run
+    # A setting's name from the database named, or from ./profile.db.
+    sqlite3 settings.db "create table profile(name text unique, value);
+        insert into profile values ('patient/sampleType', 'Sample type'), ('qc/level', 2)"
+    expect_offered "labprofile --db settings.db get " patient/sampleType qc/level
+    expect_offered "labprofile --db settings.db set pat" patient/sampleType
+    expect_not_offered "labprofile --db settings.db set pat" qc/level
+    expect_not_offered "labprofile --db settings.db set patient/sampleType " qc/level
+    cp settings.db profile.db
+    expect_offered "labprofile unset q" qc/level
 fi
 
 if ((checked == 0)); then
