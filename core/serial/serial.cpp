@@ -1,6 +1,9 @@
 #include "serial.h"
 
 #include "serialport_posix.h"
+#include "serialsysfs_posix.h"
+
+#include <QtCore/qfile.h>
 
 #include <cstdint>
 
@@ -20,7 +23,8 @@ Serial::~Serial()
 
 QStringList Serial::EnumDevices()
 {
-    return SerialPortPosix::enumeratePorts();
+    return SerialPortPosix::enumeratePorts(
+        QFile::decodeName(SerialPortPosix::sysRoot() + "/class/tty"));
 }
 
 void Serial::setFileName(const QString &name)

@@ -2,6 +2,7 @@
 #define SERIAL_H
 
 #include "labcore_global.h"
+#include "serialportinfo.h"
 
 #include <QtCore/qiodevice.h>
 #include <QtCore/qmutex.h>
@@ -25,7 +26,10 @@ Q_DECLARE_INTERFACE(QRecursiveMutex, "QMutex")
 //   every program taking one respects, whatever its user; the lock file
 //   LCK..<device> in /run/lock (or /var/lock when /run/lock is missing),
 //   holding the owner's process id, which every program following that
-//   convention respects, again whatever its user; and TIOCEXCL, which
+//   convention respects, again whatever its user (<device> is the
+//   kernel's name of the device opened, so every name of one port, such
+//   as a link under /dev/serial/by-id or a second device node, takes the
+//   same lock file); and TIOCEXCL, which
 //   stops later opens by processes not running as root. A lock file whose
 //   process is gone is taken over; close() removes it. A program that
 //   honours none of these, running as root, can still open and use the
@@ -62,11 +66,17 @@ public:
     ~Serial() override;
 
     // Names of the serial ports the system knows, each once; they can be
-    // given to setFileName() as they are.
+    // given to setFileName() as they are. SerialPortInfo::availablePorts()
+    // describes the same ports, and the pseudo-terminals too.
     static QStringList EnumDevices();
 
     // A plain name (ttyS0) is looked up under /dev/, an absolute path is
     // used as given. Changing the name does not affect a port already open.
+    //
+    // A USB adapter's name (ttyUSB0) depends on the order the adapters
+    // were plugged in. To reach the same adapter after a reboot, give the
+    // link udev keeps for it (/dev/serial/by-id/usb-...), or the name that
+    // SerialPortInfo::findPort() returns for its serial number or ids.
     void setFileName(const QString &name);
     QString fileName() const;
 

@@ -1,5 +1,6 @@
 #include "seriallockfile_posix.h"
 
+#include "serialsysfs_posix.h"
 #include "serialtesthooks_p.h"
 
 #include <QtCore/qcoreapplication.h>
@@ -209,8 +210,12 @@ QByteArray lockDirectory(const QList<QByteArray> &candidates)
     return QByteArray();
 }
 
-QByteArray lockFileName(const QByteArray &devicePath)
+QByteArray lockFileName(const QByteArray &devicePath, dev_t device)
 {
+    const QByteArray kernelName = device != 0 ? kernelDeviceName(device) : QByteArray();
+    if (!kernelName.isEmpty())
+        return "LCK.." + QByteArray(kernelName).replace('/', '_');
+
     QByteArray path = devicePath;
     if (char *resolved = ::realpath(devicePath.constData(), nullptr)) {
         path = resolved;
@@ -225,7 +230,15 @@ QByteArray lockFileName(const QByteArray &devicePath)
     return "LCK.." + name;
 }
 
-bool lockPort(const QByteArray &devicePath, QByteArray *lockFile, QString *errorString)
+QByteArray lockFileName(const QByteArray &devicePath)
+{
+    struct stat info = {};
+    const bool isDevice = ::stat(devicePath.constData(), &info) == 0 && S_ISCHR(info.st_mode);
+    return lockFileName(devicePath, isDevice ? info.st_rdev : dev_t(0));
+}
+
+bool lockPort(
+    const QByteArray &devicePath, dev_t device, QByteArray *lockFile, QString *errorString)
 {
     lockFile->clear();
     const char *const override = testHooks().lockDirectory;
@@ -236,7 +249,7 @@ bool lockPort(const QByteArray &devicePath, QByteArray *lockFile, QString *error
     if (folder.isEmpty())
         return true;
 
-    const QByteArray name = lockFileName(devicePath);
+    const QByteArray name = lockFileName(devicePath, device);
     const QByteArray path = folder + '/' + name;
     const QByteArray temporary
         = folder + "/LTMP." + QByteArray::number(qint64(::getpid())) + '.' + name.mid(5);

@@ -1,12 +1,12 @@
 #include "serialport_posix.h"
 
 #include "seriallockfile_posix.h"
+#include "serialsysfs_posix.h"
 #include "serialtesthooks_p.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
-#include <QtCore/qfileinfo.h>
 #include <QtCore/qhash.h>
 #include <QtCore/qmutex.h>
 
@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SerialPortPosix {
@@ -134,12 +135,9 @@ std::pair<QString, qint64> sortKey(const QString &name)
 
 // UART drivers register all the lines they could drive; those without
 // hardware report the port type 0 (unknown).
-bool isPlaceholderUart(const QString &entry)
+bool isPlaceholderUart(const QByteArray &entry)
 {
-    QFile type(entry + QLatin1String("/type"));
-    if (!type.open(QIODevice::ReadOnly))
-        return false;
-    return type.readAll().trimmed() == "0";
+    return readAttribute(entry + "/type") == "0";
 }
 
 int millisecondsUntil(Clock::time_point time)
@@ -217,8 +215,9 @@ QStringList enumeratePorts(const QString &ttyClassDir)
     QStringList ports;
     const QStringList entries = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
     for (const QString &name : entries) {
-        const QString entry = dir.filePath(name);
-        if (QFileInfo::exists(entry + QLatin1String("/device/driver")) && !isPlaceholderUart(entry))
+        const QByteArray entry = QFile::encodeName(dir.filePath(name));
+        if (::access((entry + "/device/driver").constData(), F_OK) == 0
+            && !isPlaceholderUart(entry))
             ports.append(name);
     }
     ports.removeDuplicates();
@@ -271,6 +270,11 @@ int openPort(const QString &name, QIODevice::OpenMode mode, QString *errorString
     };
     if (!::isatty(fd))
         return fail(ENOTTY);
+    // The lock file is named after the device the descriptor holds, not
+    // after the name it was reached by.
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        return fail(errno);
     // Exclusive use: the advisory lock keeps out every program that takes
     // it, the lock file every program that honours the lock-file
     // convention, TIOCEXCL every later opener not running as root. The
@@ -279,7 +283,7 @@ int openPort(const QString &name, QIODevice::OpenMode mode, QString *errorString
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail(errno == EWOULDBLOCK ? EBUSY : errno);
     QByteArray lockFile;
-    if (!lockPort(path, &lockFile, errorString)) {
+    if (!lockPort(path, S_ISCHR(info.st_mode) ? info.st_rdev : dev_t(0), &lockFile, errorString)) {
         ::close(fd);
         return -1;
     }

@@ -25,6 +25,10 @@ struct TestHooks
 {
     // The folder for lock files in place of /run/lock and /var/lock.
     const char *lockDirectory = nullptr;
+    // Folders that stand in for /sys and /dev where ports are listed and
+    // described, so that a test can build a small tree of its own devices.
+    const char *sysRoot = nullptr;
+    const char *devRoot = nullptr;
     // Stands in for tcsetattr(), to play a driver that refuses a line
     // setting or quietly picks another rate.
     int (*setAttributes)(int fd, int optionalActions, const termios *tio) = nullptr;

@@ -138,6 +138,7 @@ private slots:
     void lockFileNamesOwnerWhileOpen();
     void portInUseIsRefused_data();
     void portInUseIsRefused();
+    void byIdLinkSharesTheLock();
     void abandonedLockIsTakenOver_data();
     void abandonedLockIsTakenOver();
     void staticPortIsReleasedAtExit_data();
@@ -503,6 +504,39 @@ void tst_Serial::portInUseIsRefused()
 
     // Once the owner is done, the port can be had.
     QVERIFY2(serial.open(), qPrintable(serial.errorString()));
+}
+
+void tst_Serial::byIdLinkSharesTheLock()
+{
+    // The link udev makes under /dev/serial/by-id for an adapter. (A second
+    // device node of the same terminal cannot stand in for a second name:
+    // the pseudo-terminal driver refuses opens through nodes outside devpts.)
+    TestWorkDir workDir;
+    QVERIFY(workDir.isValid());
+    QVERIFY(QDir(workDir.path()).mkpath(QStringLiteral("serial/by-id")));
+    const QString name
+        = workDir.filePath(QStringLiteral("serial/by-id/usb-LabCore_Adapter_A1-if00-port0"));
+    QVERIFY(QFile::link(m_pty->path(), name));
+
+    // Another program holds the lock file of the device's own name.
+    const qint64 owner = ::getppid();
+    QVERIFY(writeFile(lockFilePath(), lockText(owner)));
+    Serial serial;
+    serial.setFileName(name);
+    QVERIFY(!serial.open());
+    QVERIFY2(serial.errorString().contains(lockFilePath()), qPrintable(serial.errorString()));
+    QCOMPARE(contentsOf(lockFilePath()), lockText(owner));
+    QVERIFY(QFile::remove(lockFilePath()));
+
+    // Opened under the other name, the port takes that same lock file.
+    QVERIFY2(serial.open(), qPrintable(serial.errorString()));
+    QCOMPARE(lockFolderEntries(), QStringList(QFileInfo(lockFilePath()).fileName()));
+    QCOMPARE(contentsOf(lockFilePath()), lockText(QCoreApplication::applicationPid()));
+    Serial byOwnName;
+    byOwnName.setFileName(m_pty->path());
+    QVERIFY(!byOwnName.open());
+    serial.close();
+    QVERIFY(!QFile::exists(lockFilePath()));
 }
 
 void tst_Serial::abandonedLockIsTakenOver_data()

@@ -1,12 +1,16 @@
 #include "seriallockfile_posix.h"
 #include "serialport_posix.h"
+#include "serialtesthooks_p.h"
 
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
+#include <QtCore/qscopeguard.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
 
 #include <cstring>
+
+#include <sys/sysmacros.h>
 
 using namespace SerialPortPosix;
 
@@ -27,6 +31,8 @@ private slots:
 
     void lockFileNameOfDevice_data();
     void lockFileNameOfDevice();
+    void lockFileNameOfDeviceNumber_data();
+    void lockFileNameOfDeviceNumber();
     void lockDirectoryIsFirstFolder();
 
 private:
@@ -271,6 +277,58 @@ void tst_SerialPortPosix::lockFileNameOfDevice()
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), QFile::decodeName(path)));
     }
     QCOMPARE(lockFileName(path), name);
+}
+
+void tst_SerialPortPosix::lockFileNameOfDeviceNumber_data()
+{
+    QTest::addColumn<QByteArray>("uevent");
+    QTest::addColumn<uint>("major");
+    QTest::addColumn<uint>("minor");
+    QTest::addColumn<QByteArray>("name");
+
+    // The device is reached through a node outside /dev (a second node made
+    // with mknod): the kernel's name of the device number decides.
+    const QByteArray usb = "MAJOR=188\nMINOR=0\nDEVNAME=ttyUSB0\n";
+    QTest::newRow("named by the kernel") << usb << 188u << 0u << QByteArray("LCK..ttyUSB0");
+    QTest::newRow("kernel name in a folder") << QByteArray("MAJOR=188\nMINOR=0\nDEVNAME=usb/tts0\n")
+                                             << 188u << 0u << QByteArray("LCK..usb_tts0");
+    QTest::newRow("pseudo-terminal, not in sysfs")
+        << QByteArray() << 136u << 7u << QByteArray("LCK..pts_7");
+    QTest::newRow("pseudo-terminal past 255")
+        << QByteArray() << 136u << 300u << QByteArray("LCK..pts_300");
+
+    // Without a usable kernel name, the node's own name.
+    QTest::newRow("unknown device") << QByteArray() << 188u << 1u << QByteArray("LCK..instrument");
+    QTest::newRow("no name in the record")
+        << QByteArray("MAJOR=188\nMINOR=0\n") << 188u << 0u << QByteArray("LCK..instrument");
+    QTest::newRow("name leaving the device folder")
+        << QByteArray("DEVNAME=../etc/passwd\n") << 188u << 0u << QByteArray("LCK..instrument");
+    QTest::newRow("absolute name")
+        << QByteArray("DEVNAME=/etc/passwd\n") << 188u << 0u << QByteArray("LCK..instrument");
+    QTest::newRow("empty name") << QByteArray("DEVNAME=\n") << 188u << 0u
+                                << QByteArray("LCK..instrument");
+}
+
+void tst_SerialPortPosix::lockFileNameOfDeviceNumber()
+{
+    QFETCH(QByteArray, uevent);
+    QFETCH(uint, major);
+    QFETCH(uint, minor);
+    QFETCH(QByteArray, name);
+
+    QTemporaryDir sys;
+    QVERIFY(sys.isValid());
+    const QByteArray sysPath = QFile::encodeName(sys.path());
+    testHooks().sysRoot = sysPath.constData();
+    const auto reset = qScopeGuard([] { testHooks().sysRoot = nullptr; });
+    if (!uevent.isEmpty()) {
+        const QString folder = QStringLiteral("dev/char/%1:%2").arg(major).arg(minor);
+        QVERIFY(QDir(sys.path()).mkpath(folder));
+        QFile file(sys.filePath(folder + QLatin1String("/uevent")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(uevent), uevent.size());
+    }
+    QCOMPARE(lockFileName("/tmp/labcore/instrument", ::makedev(major, minor)), name);
 }
 
 void tst_SerialPortPosix::lockDirectoryIsFirstFolder()
