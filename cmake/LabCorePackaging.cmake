@@ -44,6 +44,9 @@ foreach(component IN LISTS labcore_components)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${LABCORE_DEBIAN_CHANGELOG}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}
         COMPONENT ${component} EXCLUDE_FROM_ALL)
+    # packaging/lintian/<package>, where one exists, holds the package's
+    # lintian overrides: one tag each, under a comment saying why it cannot be
+    # mended for a package outside the archive (none is needed today).
     if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/lintian/${package})
         install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian/${package}
             DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
@@ -103,7 +106,8 @@ This package holds the library and its English translation catalogue.")
 # dpkg runs ldconfig through this trigger. CPack also writes a postinst and
 # postrm that call ldconfig themselves, which Debian no longer wants:
 # finish-packages.cmake takes them out of the finished package again.
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/control/liblabcore1/triggers)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/control/liblabcore1/triggers)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/finish-packages.cmake)
 
 # The CMake package finds Qt's Core, Sql, Gui and Widgets modules.
