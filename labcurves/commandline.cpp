@@ -5,6 +5,8 @@
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qregularexpression.h>
 
+#include <limits>
+
 namespace {
 
 struct OptionRule
@@ -48,17 +50,21 @@ QString CommandLine::helpText()
         "  list [--date YYYY-MM-DD] [--sample NO] [--item NAME]\n"
         "        one line per stored curve: curve id, patient id, sample number, date,\n"
         "        item, result version, segments, points; ordered by date, sample\n"
-        "        number and curve id\n"
+        "        number and curve id; control characters in stored texts shown\n"
+        "        escaped (\\n, \\t, \\xHH, \\uHHHH; a backslash as \\\\)\n"
         "  export ID [--od] [-o FILE]\n"
         "        the points of curve ID as CSV (header x,y), numbers in shortest\n"
-        "        round-trip form; to standard output without -o\n"
-        "  plot ID [--od] [-o FILE.png|FILE.svg] [--size WxH]\n"
-        "        a plot of curve ID (default curve-ID.png, 1200x800 pixels)\n"
+        "        round-trip form; to standard output without -o or with -o -\n"
+        "  plot ID [--od] [-o FILE.png|FILE.svg|-] [--size WxH]\n"
+        "        a plot of curve ID (default curve-ID.png, 1200x800 pixels;\n"
+        "        -o - writes the PNG to standard output)\n"
         "\n"
         "Options:\n"
         "  --db FILE     the data database (default ./data.db)\n"
         "  --od          convert the readings to optical density first\n"
-        "  -o FILE       the output file\n"
+        "  -o FILE       the output file (- for standard output): a new or a regular\n"
+        "                file, replaced whole when complete; through a symbolic link,\n"
+        "                the file it leads to\n"
         "  --size WxH    the plot's size in pixels, each side 200 to 8000\n"
         "  -h, --help    show this help\n"
         "  -v, --version show the version\n");
@@ -147,8 +153,14 @@ bool CommandLine::parse(const QStringList &args)
                 return fail(
                     QStringLiteral("bad date '%1' (expected YYYY-MM-DD)").arg(m_options.date));
         }
+        // An empty value would match nothing, or everything if taken as no
+        // filter at all: either way not what was meant.
         m_options.sampleNo = parser.value(QStringLiteral("sample"));
+        if (parser.isSet(QStringLiteral("sample")) && m_options.sampleNo.isEmpty())
+            return fail(QStringLiteral("option --sample needs a sample number"));
         m_options.item = parser.value(QStringLiteral("item"));
+        if (parser.isSet(QStringLiteral("item")) && m_options.item.isEmpty())
+            return fail(QStringLiteral("option --item needs an item name"));
         return true;
     }
 
@@ -157,12 +169,18 @@ bool CommandLine::parse(const QStringList &args)
     if (positional.size() > 1)
         return fail(
             QStringLiteral("unexpected argument '%1' after the curve id").arg(positional.at(1)));
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
-    bool ok = digits.match(positional.first()).hasMatch();
-    m_options.curveId = ok ? positional.first().toLongLong(&ok) : 0;
+    // Curve ids are SQLite row ids: any 64-bit integer (a negative one after "--").
+    static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
+    const QString id = positional.first();
+    if (!digits.match(id).hasMatch())
+        return fail(QStringLiteral("bad curve id '%1' (expected a number)").arg(id));
+    bool ok = false;
+    m_options.curveId = id.toLongLong(&ok);
     if (!ok)
-        return fail(
-            QStringLiteral("bad curve id '%1' (expected a number)").arg(positional.first()));
+        return fail(QStringLiteral("bad curve id '%1' (curve ids go from %2 to %3)")
+                        .arg(id)
+                        .arg(std::numeric_limits<qint64>::min())
+                        .arg(std::numeric_limits<qint64>::max()));
 
     m_options.opticalDensity = parser.isSet(QStringLiteral("od"));
     if (parser.isSet(QStringLiteral("o"))) {
@@ -178,7 +196,8 @@ bool CommandLine::parse(const QStringList &args)
         if (m_options.output.isEmpty())
             m_options.output = QStringLiteral("curve-%1.png").arg(m_options.curveId);
         const QString suffix = QFileInfo(m_options.output).suffix().toLower();
-        if (suffix != QLatin1String("png") && suffix != QLatin1String("svg"))
+        if (m_options.output != QLatin1String("-") && suffix != QLatin1String("png")
+            && suffix != QLatin1String("svg"))
             return fail(
                 QStringLiteral("cannot tell the image format of '%1' (name it .png or .svg)")
                     .arg(m_options.output));

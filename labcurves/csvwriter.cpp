@@ -1,8 +1,8 @@
 #include "csvwriter.h"
+#include "outputfile.h"
 
 #include <analysisresult.h>
 
-#include <QtCore/qiodevice.h>
 #include <QtCore/qlocale.h>
 
 #include <cmath>
@@ -16,24 +16,28 @@ QByteArray CsvWriter::number(double value)
     return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-bool CsvWriter::write(const ClotCurve &curve, QIODevice *device)
+bool CsvWriter::write(const ClotCurve &curve, OutputFile *out)
 {
     constexpr qsizetype chunk = 64 * 1024;
     QByteArray text("x,y\n");
     text.reserve(chunk + 64);
-    const int size = curve.size();
-    for (int i = 0; i < size; ++i) {
-        // x and y through the curve's own accessors, so that x is computed
-        // exactly as the workstation computes it.
-        text += number(curve.x(i));
-        text += ',';
-        text += number(curve.y(i));
-        text += '\n';
-        if (text.size() >= chunk) {
-            if (device->write(text) != text.size())
-                return false;
-            text.resize(0); // keeps the capacity
+    // Segment by segment: finding a point by its running index walks the
+    // segments before it, which costs the square of their number.
+    const QVector<ClotCurve::Segment> segments = curve.segments();
+    for (const ClotCurve::Segment &segment : segments) {
+        const qsizetype size = segment.values.size();
+        for (qsizetype k = 0; k < size; ++k) {
+            // x computed as the curve itself computes it (ClotCurve::x()).
+            text += number(double(k) * segment.step + segment.start);
+            text += ',';
+            text += number(segment.values.at(k));
+            text += '\n';
+            if (text.size() >= chunk) {
+                if (!out->write(text))
+                    return false;
+                text.resize(0); // keeps the capacity
+            }
         }
     }
-    return device->write(text) == text.size();
+    return out->write(text);
 }

@@ -4,7 +4,7 @@
 #include <QtCore/qbytearray.h>
 
 class ClotCurve;
-class QIODevice;
+class OutputFile;
 
 // Writes a curve as CSV: the header line "x,y", then one line per point in
 // running order. Numbers take the shortest form that reads back to the same
@@ -13,8 +13,8 @@ class CsvWriter
 {
 public:
     static QByteArray number(double value);
-    // False when the device refuses the data.
-    static bool write(const ClotCurve &curve, QIODevice *device);
+    // False when the output refuses the data (its errorString() says why).
+    [[nodiscard]] static bool write(const ClotCurve &curve, OutputFile *out);
 };
 
 #endif // CSVWRITER_H

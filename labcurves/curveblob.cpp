@@ -39,12 +39,16 @@ CurveBlob CurveBlob::inspect(const QByteArray &blob)
 
     qsizetype offset = HeaderSize;
     for (quint32 segment = 0; segment < result.segmentCount; ++segment) {
-        const QString where = QStringLiteral("the stored curve (%1) ends in segment %2 of %3")
-                                  .arg(plural(size, "byte", "bytes"))
-                                  .arg(segment + 1)
-                                  .arg(result.segmentCount);
+        // Only a damaged curve pays for the text: a sound one may have a
+        // million segments.
+        const auto where = [&] {
+            return QStringLiteral("the stored curve (%1) ends in segment %2 of %3")
+                .arg(plural(size, "byte", "bytes"))
+                .arg(segment + 1)
+                .arg(result.segmentCount);
+        };
         if (size - offset < SegmentHeaderSize) {
-            result.damage = where + QStringLiteral(", before its point count");
+            result.damage = where() + QStringLiteral(", before its point count");
             return result;
         }
         const quint32 count = qFromBigEndian<quint32>(data + offset + 16);
@@ -53,7 +57,7 @@ CurveBlob CurveBlob::inspect(const QByteArray &blob)
         if (present < count) {
             result.points += present;
             result.damage
-                = where + QStringLiteral(" after %1 of %2 points").arg(present).arg(count);
+                = where() + QStringLiteral(" after %1 of %2 points").arg(present).arg(count);
             return result;
         }
         result.points += count;

@@ -5,7 +5,13 @@
 #include <QtSql/qsqlerror.h>
 #include <QtSql/qsqlquery.h>
 
+#include <cstring>
+
 namespace {
+
+// SQLite's primary result codes, as the driver reports them.
+constexpr int SqliteReadOnly = 8;
+constexpr int SqliteCorrupt = 11;
 
 const QString selectColumns
     = QStringLiteral("select c.id, c.patientId, p.sampleNo, p.date, c.item, c.version, c.curve ");
@@ -57,12 +63,25 @@ bool CurveCatalogue::fail(const QString &message)
 bool CurveCatalogue::open()
 {
     // SQLite would create a missing file even read-only in some builds, and its
-    // own message ("unable to open database file") does not say why.
-    const QFileInfo info(m_fileName);
-    if (!info.exists())
+    // own message ("unable to open database file") does not say why. A FIFO
+    // would stop its open until a writer comes, and a device is no database:
+    // the file and the journal SQLite would read with it are looked at first.
+    m_kind = FileKind::of(m_fileName);
+    if (m_kind.error != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(m_kind.error)));
+    if (!m_kind.exists())
         return fail(QStringLiteral("no such file"));
-    if (!info.isFile())
-        return fail(QStringLiteral("not a file"));
+    if (!m_kind.isRegular())
+        return fail(m_kind.description() + QStringLiteral(", not a database file"));
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        const QString companion = m_fileName + QLatin1String(suffix);
+        const FileKind kind = FileKind::of(companion);
+        if (kind.exists() && !kind.isRegular()) {
+            m_error = companion + QStringLiteral(": ") + kind.description()
+                + QStringLiteral(", not a file SQLite can read beside ") + m_fileName;
+            return false;
+        }
+    }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_fileName);
@@ -70,6 +89,25 @@ bool CurveCatalogue::open()
     if (!db.open())
         return fail(QStringLiteral("cannot open: ") + db.lastError().text());
     return checkSchema();
+}
+
+bool CurveCatalogue::failQuery(const QString &what, const QSqlError &error)
+{
+    bool isCode = false;
+    const int code = error.nativeErrorCode().toInt(&isCode) & 0xff; // the primary result code
+    // A read-only connection cannot roll back what a writer left half-done,
+    // and SQLite then says "attempt to write a readonly database".
+    if (isCode && code == SqliteReadOnly) {
+        const QFileInfo journal(m_fileName + QStringLiteral("-journal"));
+        if (journal.isFile() && journal.size() > 0)
+            return fail(QStringLiteral("a change to this database was not finished (%1 is left "
+                                       "over); run dbupdate or start the workstation "
+                                       "application once to repair it, then try again")
+                            .arg(journal.fileName()));
+    }
+    if (isCode && code == SqliteCorrupt)
+        return fail(QStringLiteral("the database is damaged (%1)").arg(error.databaseText()));
+    return fail(what + error.text());
 }
 
 QStringList CurveCatalogue::columns(const QString &table, bool *ok)
@@ -82,7 +120,7 @@ QStringList CurveCatalogue::columns(const QString &table, bool *ok)
         if (query.lastError().nativeErrorCode() == QLatin1String("26")) // SQLITE_NOTADB
             fail(QStringLiteral("not a SQLite database (%1)").arg(reason));
         else
-            fail(QStringLiteral("cannot read the schema: ") + query.lastError().text());
+            failQuery(QStringLiteral("cannot read the schema: "), query.lastError());
         return names;
     }
     while (query.next())
@@ -144,7 +182,7 @@ bool CurveCatalogue::list(
     QSqlQuery query(QSqlDatabase::database(m_connection));
     query.setForwardOnly(true);
     if (!query.prepare(statement))
-        return fail(QStringLiteral("cannot list the curves: ") + query.lastError().text());
+        return failQuery(QStringLiteral("cannot list the curves: "), query.lastError());
     if (!filter.date.isEmpty())
         query.bindValue(QStringLiteral(":date"), filter.date);
     if (!filter.sampleNo.isEmpty())
@@ -152,11 +190,11 @@ bool CurveCatalogue::list(
     if (!filter.item.isEmpty())
         query.bindValue(QStringLiteral(":item"), filter.item);
     if (!query.exec())
-        return fail(QStringLiteral("cannot list the curves: ") + query.lastError().text());
+        return failQuery(QStringLiteral("cannot list the curves: "), query.lastError());
     while (query.next())
         visit(entryFrom(query));
     if (query.lastError().isValid())
-        return fail(QStringLiteral("cannot list the curves: ") + query.lastError().text());
+        return failQuery(QStringLiteral("cannot list the curves: "), query.lastError());
     return true;
 }
 
@@ -166,15 +204,15 @@ bool CurveCatalogue::find(qint64 id, CurveEntry *entry, bool *found)
     QSqlQuery query(QSqlDatabase::database(m_connection));
     query.setForwardOnly(true);
     if (!query.prepare(selectCurves + QStringLiteral(" where c.id = :id"))) // id is unique
-        return fail(QStringLiteral("cannot read curve %1: ").arg(id) + query.lastError().text());
+        return failQuery(QStringLiteral("cannot read curve %1: ").arg(id), query.lastError());
     query.bindValue(QStringLiteral(":id"), id);
     if (!query.exec())
-        return fail(QStringLiteral("cannot read curve %1: ").arg(id) + query.lastError().text());
+        return failQuery(QStringLiteral("cannot read curve %1: ").arg(id), query.lastError());
     if (query.next()) {
         *entry = entryFrom(query);
         *found = true;
     } else if (query.lastError().isValid()) {
-        return fail(QStringLiteral("cannot read curve %1: ").arg(id) + query.lastError().text());
+        return failQuery(QStringLiteral("cannot read curve %1: ").arg(id), query.lastError());
     }
     return true;
 }

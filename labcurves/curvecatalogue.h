@@ -1,11 +1,15 @@
 #ifndef CURVECATALOGUE_H
 #define CURVECATALOGUE_H
 
+#include "filekind.h"
+
 #include <QtCore/qbytearray.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
 
 #include <functional>
+
+class QSqlError;
 
 // One row of the curve table with the patient it belongs to. A curve whose
 // patient row is gone keeps null sample number and date.
@@ -38,8 +42,10 @@ public:
     CurveCatalogue(const CurveCatalogue &) = delete;
     CurveCatalogue &operator=(const CurveCatalogue &) = delete;
 
-    bool open();
+    [[nodiscard]] bool open();
     QString errorString() const { return m_error; }
+    // The database file as open() found it (to keep an output from replacing it).
+    FileKind fileKind() const { return m_kind; }
 
     // Calls `visit` for every matching curve, ordered by date, sample number
     // (numerically first, as the workstation numbers samples) and curve id.
@@ -50,6 +56,9 @@ public:
 
 private:
     bool fail(const QString &message);
+    // A failed statement: what was being done, and SQLite's reason, in words
+    // for the user where SQLite's own would mislead.
+    bool failQuery(const QString &what, const QSqlError &error);
     bool checkSchema();
     QStringList columns(const QString &table, bool *ok);
     int recordedVersion();
@@ -57,6 +66,7 @@ private:
     QString m_fileName;
     QString m_connection;
     QString m_error;
+    FileKind m_kind;
 };
 
 #endif // CURVECATALOGUE_H

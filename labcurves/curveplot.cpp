@@ -1,8 +1,8 @@
 #include "curveplot.h"
+#include "columnreducer.h"
 #include "plotaxis.h"
 
-#include <QtCore/qfileinfo.h>
-#include <QtCore/qsavefile.h>
+#include <QtCore/qbuffer.h>
 #include <QtGui/qfontmetrics.h>
 #include <QtGui/qimage.h>
 #include <QtGui/qimagewriter.h>
@@ -35,16 +35,19 @@ struct Ranges
 Ranges finiteRanges(const ClotCurve &curve)
 {
     Ranges r;
-    const int size = curve.size();
-    for (int i = 0; i < size; ++i) {
-        const double x = curve.x(i);
-        const double y = curve.y(i);
-        if (!std::isfinite(x) || !std::isfinite(y))
-            continue;
-        r.minX = std::min(r.minX, x);
-        r.maxX = std::max(r.maxX, x);
-        r.minY = std::min(r.minY, y);
-        r.maxY = std::max(r.maxY, y);
+    const QVector<ClotCurve::Segment> segments = curve.segments();
+    for (const ClotCurve::Segment &segment : segments) {
+        const qsizetype size = segment.values.size();
+        for (qsizetype k = 0; k < size; ++k) {
+            const double x = double(k) * segment.step + segment.start;
+            const double y = segment.values.at(k);
+            if (!std::isfinite(x) || !std::isfinite(y))
+                continue;
+            r.minX = std::min(r.minX, x);
+            r.maxX = std::max(r.maxX, x);
+            r.minY = std::min(r.minY, y);
+            r.maxY = std::max(r.maxY, y);
+        }
     }
     return r;
 }
@@ -157,89 +160,90 @@ void CurvePlot::render(QPainter *painter, const QSize &size) const
     // The segments, each as one path broken where a value is not finite.
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setClipRect(area.adjusted(1, 1, 0, 0));
+    painter->setBrush(Qt::NoBrush);
     const qreal penWidth = std::max(2.0, unit / 400.0);
     const QVector<ClotCurve::Segment> segments = m_curve.segments();
     for (int s = 0; s < segments.size(); ++s) {
         const ClotCurve::Segment &segment = segments.at(s);
         QPainterPath path;
         QList<QPointF> dots; // points without a neighbour to join
-        bool drawing = false;
+        // A few points per pixel column instead of every point: the picture
+        // is the same, and the cost no longer grows with the curve's length.
+        ColumnReducer line(&path, &dots);
         for (qsizetype k = 0; k < segment.values.size(); ++k) {
             const double x = double(k) * segment.step + segment.start;
             const double y = segment.values.at(k);
             if (!std::isfinite(x) || !std::isfinite(y)) {
-                drawing = false;
+                line.breakLine();
                 continue;
             }
-            const QPointF point(clampPixel(xAxis.map(x, area.left(), area.right())),
-                clampPixel(yAxis.map(y, area.bottom(), area.top())));
-            if (drawing) {
-                path.lineTo(point);
-            } else {
-                path.moveTo(point);
-                drawing = true;
-            }
-            const bool nextDrawn = k + 1 < segment.values.size()
-                && std::isfinite(segment.values.at(k + 1))
-                && std::isfinite(double(k + 1) * segment.step + segment.start);
-            if (path.elementCount() > 0 && path.elementAt(path.elementCount() - 1).isMoveTo()
-                && !nextDrawn)
-                dots << point;
+            line.add(QPointF(clampPixel(xAxis.map(x, area.left(), area.right())),
+                clampPixel(yAxis.map(y, area.bottom(), area.top()))));
         }
+        line.breakLine();
         const QColor colour = segmentColours[s % std::size(segmentColours)];
-        painter->setPen(QPen(colour, penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(path);
-        painter->setBrush(colour);
-        for (const QPointF &dot : std::as_const(dots))
-            painter->drawEllipse(dot, penWidth * 1.5, penWidth * 1.5);
+        if (!path.isEmpty()) { // not just the starts of single points
+            painter->setPen(QPen(colour, penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->drawPath(path);
+        }
+        if (!dots.isEmpty()) {
+            // A dot of twice the line's width across on each side: a round cap
+            // on a point draws it in one call for all of them, where a stroked
+            // ellipse each costs microseconds (a million one-point segments).
+            painter->setPen(QPen(colour, penWidth * 4, Qt::SolidLine, Qt::RoundCap));
+            painter->drawPoints(dots.constData(), int(dots.size()));
+        }
     }
 }
 
-bool CurvePlot::save(const QString &fileName, const QSize &size, QString *error) const
+QByteArray CurvePlot::image(Format format, const QSize &size, QString *error) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
-        return false;
+    // Drawn and encoded in memory, where nothing can fail half-way; only the
+    // finished bytes go to the output, whose every write is checked. (An image
+    // writer or SVG generator that writes to a file itself loses the reason of
+    // a failed write, and Qt's PNG encoder prints one of its own.)
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly)) {
+        *error = buffer.errorString();
+        return {};
     }
-
-    bool drawn = false;
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+    if (format == Svg) {
         QSvgGenerator generator;
-        generator.setOutputDevice(&file);
+        generator.setOutputDevice(&buffer);
         generator.setSize(size);
         // CSS pixels: a browser shows the drawing at the size asked for.
         generator.setResolution(96);
         generator.setViewBox(QRect(QPoint(0, 0), size));
         generator.setTitle(m_title);
         QPainter painter;
-        drawn = painter.begin(&generator);
-        if (drawn) {
-            render(&painter, size);
-            drawn = painter.end();
+        if (!painter.begin(&generator)) {
+            *error = QStringLiteral("the SVG drawing could not be started");
+            return {};
         }
-    } else {
-        QImage image(size, QImage::Format_RGB32);
-        if (!image.isNull()) {
-            QPainter painter(&image);
-            render(&painter, size);
-            painter.end();
-            QImageWriter writer(&file, "png");
-            drawn = writer.write(image);
-            if (!drawn) {
-                *error = QStringLiteral("cannot write %1: %2").arg(fileName, writer.errorString());
-                return false;
-            }
+        render(&painter, size);
+        if (!painter.end()) {
+            *error = QStringLiteral("the SVG drawing could not be finished");
+            return {};
         }
+        return bytes;
     }
-    if (!drawn) {
-        *error = QStringLiteral("cannot draw %1").arg(fileName);
-        return false; // the temporary file goes with `file`
+
+    QImage picture(size, QImage::Format_RGB32);
+    if (picture.isNull()) {
+        *error = QStringLiteral("not enough memory for an image of %1x%2 pixels")
+                     .arg(size.width())
+                     .arg(size.height());
+        return {};
     }
-    if (!file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
-        return false;
+    {
+        QPainter painter(&picture);
+        render(&painter, size);
     }
-    return true;
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(picture)) {
+        *error = QStringLiteral("the PNG image could not be encoded: ") + writer.errorString();
+        return {};
+    }
+    return bytes;
 }

@@ -19,10 +19,11 @@ public:
 
     void render(QPainter *painter, const QSize &size) const;
 
-    // Rendered with QPainter on an image (PNG) or through Qt SVG, by the file
-    // name's suffix, into a temporary file that replaces `fileName` only when
-    // complete. False with *error when the file cannot be written.
-    bool save(const QString &fileName, const QSize &size, QString *error) const;
+    enum Format { Png, Svg };
+
+    // The plot as the contents of an image file: rendered with QPainter on an
+    // image (PNG) or through Qt SVG. Empty, with *error, when it cannot be made.
+    [[nodiscard]] QByteArray image(Format format, const QSize &size, QString *error) const;
 
     static QString yTitle(ClotCurve::PointType type);
 

@@ -3,19 +3,22 @@
 #include "curveblob.h"
 #include "curvecatalogue.h"
 #include "curveplot.h"
+#include "outputfile.h"
+#include "printabletext.h"
 
 #include <analysisresult.h>
 
-#include <QtCore/qfile.h>
-#include <QtCore/qsavefile.h>
+#include <QtCore/qfileinfo.h>
 
 #include <cstdio>
 
 namespace {
 
+// A stored value as a list shows it: one line, whatever the value holds.
 QByteArray text(const QVariant &value)
 {
-    return value.isNull() ? QByteArrayLiteral("-") : value.toString().toUtf8();
+    return value.isNull() ? QByteArrayLiteral("-")
+                          : PrintableText::unambiguous(value.toString()).toUtf8();
 }
 
 void appendColumn(QByteArray *line, const QByteArray &value, int width)
@@ -48,7 +51,9 @@ LabCurves::LabCurves(const CommandLine::Options &options) : m_options(options) {
 
 void LabCurves::printError(const QString &message)
 {
-    std::fprintf(stderr, "labcurves: %s\n", message.toUtf8().constData());
+    // Names from the command line and texts from the database can hold
+    // control characters; a message stays one line all the same.
+    std::fprintf(stderr, "labcurves: %s\n", PrintableText::oneLine(message).toUtf8().constData());
     std::fflush(stderr);
 }
 
@@ -78,39 +83,62 @@ int LabCurves::list()
     if (!catalogue.open())
         return fail(catalogue.errorString());
 
-    // One buffered stream of lines; a write error (disk full, closed pipe) is
-    // seen at the end and fails the run.
-    QByteArray out
+    OutputFile out(QLatin1String(OutputFile::StandardOutputName));
+    if (!out.open())
+        return writeFailed(out, "the list");
+    // Lines gathered into chunks; the first write that fails (disk full,
+    // closed pipe) ends the listing.
+    QByteArray chunk
         = listLine("curve", "patient", "sample", "date", "item", "version", "segments", "points")
         + '\n';
+    bool written = true;
     const CurveCatalogue::Filter filter {m_options.date, m_options.sampleNo, m_options.item};
-    const bool ok = catalogue.list(filter, [&out](const CurveEntry &entry) {
+    const bool ok = catalogue.list(filter, [&](const CurveEntry &entry) {
+        if (!written)
+            return;
         const CurveBlob blob = CurveBlob::inspect(entry.blob);
         QByteArray line = listLine(QByteArray::number(entry.id), text(entry.patientId),
             text(entry.sampleNo), text(entry.date), text(entry.item), text(entry.version),
             QByteArray::number(blob.segmentCount), QByteArray::number(blob.points));
         if (!blob.isSound())
             line += "  damaged: " + blob.damage.toUtf8();
-        out += line;
-        out += '\n';
-        if (out.size() > 64 * 1024) {
-            std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-            out.resize(0);
+        chunk += line;
+        chunk += '\n';
+        if (chunk.size() > 64 * 1024) {
+            written = out.write(chunk);
+            chunk.resize(0);
         }
     });
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return fail(QStringLiteral("cannot write the list to standard output"));
+    if (!written || !out.write(chunk) || !out.commit())
+        return writeFailed(out, "the list");
     if (!ok)
         return fail(catalogue.errorString());
     return 0;
 }
 
-bool LabCurves::load(CurveEntry *entry, ClotCurve *curve)
+int LabCurves::writeFailed(const OutputFile &out, const char *what)
 {
+    if (out.isStandardOutput())
+        return fail(QStringLiteral("cannot write %1 to standard output: %2")
+                        .arg(QLatin1String(what), out.errorString()));
+    return fail(QStringLiteral("cannot write %1: %2").arg(out.name(), out.errorString()));
+}
+
+bool LabCurves::load(OutputFile *out, CurveEntry *entry, ClotCurve *curve)
+{
+    // The output is looked at before any work is done, and again once the
+    // database is known, so that it cannot replace the database itself.
+    if (!out->check()) {
+        writeFailed(*out, "the curve");
+        return false;
+    }
     CurveCatalogue catalogue(m_options.database);
     if (!catalogue.open()) {
         printError(catalogue.errorString());
+        return false;
+    }
+    if (!out->check(catalogue.fileKind())) {
+        writeFailed(*out, "the curve");
         return false;
     }
     bool found = false;
@@ -133,6 +161,7 @@ bool LabCurves::load(CurveEntry *entry, ClotCurve *curve)
         return false;
     }
     *curve = ClotCurve::fromBuffer(entry->blob);
+    entry->blob.clear(); // a long curve is held once, decoded, from here on
     if (curve->size() != blob.points || curve->segments().size() != qsizetype(blob.segmentCount)) {
         printError(QStringLiteral("%1: curve %2 could not be decoded")
                        .arg(m_options.database)
@@ -146,31 +175,23 @@ bool LabCurves::load(CurveEntry *entry, ClotCurve *curve)
 
 int LabCurves::exportCurve()
 {
+    OutputFile out(m_options.output.isEmpty() ? QLatin1String(OutputFile::StandardOutputName)
+                                              : m_options.output);
     CurveEntry entry;
     ClotCurve curve;
-    if (!load(&entry, &curve))
+    if (!load(&out, &entry, &curve))
         return 1;
-
-    if (m_options.output.isEmpty()) {
-        QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly) || !CsvWriter::write(curve, &out)
-            || !out.flush())
-            return fail(QStringLiteral("cannot write the curve to standard output"));
-        return 0;
-    }
-    QSaveFile out(m_options.output);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("cannot write %1: %2").arg(m_options.output, out.errorString()));
-    if (!CsvWriter::write(curve, &out) || !out.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(m_options.output, out.errorString()));
+    if (!out.open() || !CsvWriter::write(curve, &out) || !out.commit())
+        return writeFailed(out, "the curve");
     return 0;
 }
 
 int LabCurves::plot()
 {
+    OutputFile out(m_options.output);
     CurveEntry entry;
     ClotCurve curve;
-    if (!load(&entry, &curve))
+    if (!load(&out, &entry, &curve))
         return 1;
 
     const QString title
@@ -178,8 +199,16 @@ int LabCurves::plot()
               .arg(QString::fromUtf8(text(entry.item)), QString::fromUtf8(text(entry.sampleNo)),
                   QString::fromUtf8(text(entry.date)), QString::fromUtf8(text(entry.version)))
               .arg(entry.id);
+    const bool svg = !out.isStandardOutput()
+        && QFileInfo(m_options.output).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive)
+            == 0;
     QString error;
-    if (!CurvePlot(curve, title).save(m_options.output, m_options.size, &error))
-        return fail(error);
+    const QByteArray image
+        = CurvePlot(curve, title)
+              .image(svg ? CurvePlot::Svg : CurvePlot::Png, m_options.size, &error);
+    if (image.isEmpty())
+        return fail(QStringLiteral("cannot draw %1: %2").arg(m_options.output, error));
+    if (!out.open() || !out.write(image) || !out.commit())
+        return writeFailed(out, "the plot");
     return 0;
 }

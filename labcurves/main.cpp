@@ -3,7 +3,9 @@
 
 #include <QtGui/qguiapplication.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -18,6 +20,18 @@ void startupHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     if (type != QtFatalMsg && text.startsWith(QLatin1String("QStandardPaths: ")))
         return;
     defaultHandler(type, context, text);
+}
+
+// What went through stdio reaches standard output at the flush; a full disk
+// shows there.
+int finishStandardOutput(const char *what)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    LabCurves::printError(
+        QStringLiteral("cannot write %1 to standard output: %2")
+            .arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno))));
+    return 1;
 }
 
 } // namespace
@@ -51,10 +65,10 @@ int main(int argc, char *argv[])
     switch (commandLine.options().command) {
     case CommandLine::Help:
         std::fputs(CommandLine::helpText().toUtf8().constData(), stdout);
-        return 0;
+        return finishStandardOutput("the help");
     case CommandLine::Version:
         std::printf("labcurves %s\n", LABCURVES_VERSION);
-        return 0;
+        return finishStandardOutput("the version");
     default:
         return LabCurves(commandLine.options()).run();
     }

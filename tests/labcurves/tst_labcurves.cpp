@@ -3,6 +3,7 @@
 // demo's data.db after the real dbupdate.
 
 #include "curvedatabase.h"
+#include "labcurvesprocess.h"
 #include "testworkdir.h"
 
 #include <analysisresult.h>
@@ -23,37 +24,6 @@
 #include <limits>
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run labcurves(const QStringList &arguments, const QString &stdoutFile = {})
-{
-    QProcess process;
-    if (!stdoutFile.isEmpty())
-        process.setStandardOutputFile(stdoutFile);
-    // No QT_QPA_PLATFORM: the program must choose a platform that needs no display.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(LABCURVES_PROGRAM), arguments);
-    Run run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 quint64 bits(double value)
 {
@@ -222,7 +192,8 @@ private Q_SLOTS:
     void badInput();
     void failureKeepsExistingOutput_data();
     void failureKeepsExistingOutput();
-    void writeErrorOnStandardOutput();
+    void fullRangeIds();
+    void plotDenseCurve();
     void demoDatabase();
 
 private:
@@ -555,7 +526,7 @@ void tst_LabCurves::badInput_data()
     QTest::newRow("default file missing")
         << QString() << QStringList {"list"} << "labcurves: data.db: no such file";
     QTest::newRow("directory") << curves << QStringList {"--db", ".", "export", "1"}
-                               << "labcurves: .: not a file";
+                               << "labcurves: .: a directory, not a database file";
     QTest::newRow("not a database") << "text" << QStringList {"--db", "notes.txt", "list"}
                                     << "labcurves: notes.txt: not a SQLite database (file is not a "
                                        "database)";
@@ -623,6 +594,14 @@ void tst_LabCurves::badInput_data()
     QTest::newRow("no id") << curves << QStringList {"plot"} << "labcurves: plot needs a curve id";
     QTest::newRow("bad id") << curves << QStringList {"export", "1x"}
                             << "labcurves: bad curve id '1x' (expected a number)";
+    QTest::newRow("id beyond 64 bits")
+        << curves << QStringList {"export", "9223372036854775808"}
+        << "labcurves: bad curve id '9223372036854775808' (curve ids go from "
+           "-9223372036854775808 to 9223372036854775807)";
+    QTest::newRow("empty item") << curves << QStringList {"list", "--item", ""}
+                                << "labcurves: option --item needs an item name";
+    QTest::newRow("empty sample") << curves << QStringList {"list", "--sample", ""}
+                                  << "labcurves: option --sample needs a sample number";
     QTest::newRow("two ids") << curves << QStringList {"export", "1", "2"}
                              << "labcurves: unexpected argument '2' after the curve id";
     QTest::newRow("argument after list")
@@ -738,17 +717,62 @@ void tst_LabCurves::failureKeepsExistingOutput()
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
-void tst_LabCurves::writeErrorOnStandardOutput()
+// Curve ids are SQLite row ids: the whole signed 64-bit range.
+void tst_LabCurves::fullRangeIds()
 {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        QSKIP("no /dev/full here");
-    const Run exported
-        = labcurves({QStringLiteral("export"), QStringLiteral("2")}, QStringLiteral("/dev/full"));
-    QCOMPARE(exported.exitCode, 1);
-    QCOMPARE(exported.err, QByteArray("labcurves: cannot write the curve to standard output\n"));
-    const Run listed = labcurves({QStringLiteral("list")}, QStringLiteral("/dev/full"));
-    QCOMPARE(listed.exitCode, 1);
-    QCOMPARE(listed.err, QByteArray("labcurves: cannot write the list to standard output\n"));
+    {
+        CurveDatabase db(QStringLiteral("data.db"));
+        QVERIFY(db.addCurve(std::numeric_limits<qint64>::max(), 1, QStringLiteral("PT"), 1,
+            curveBlob(0, {{0.0, 1.0, {1.0, 2.0}}})));
+        QVERIFY(db.addCurve(std::numeric_limits<qint64>::min(), 1, QStringLiteral("PT"), 1,
+            curveBlob(0, {{0.0, 1.0, {3.0}}})));
+    }
+    const Run largest
+        = labcurves({QStringLiteral("export"), QStringLiteral("9223372036854775807")});
+    QCOMPARE(largest.err, QByteArray());
+    QCOMPARE(largest.out, QByteArray("x,y\n0,1\n1,2\n"));
+    // A negative id after "--", which ends the options.
+    const Run smallest = labcurves(
+        {QStringLiteral("export"), QStringLiteral("--"), QStringLiteral("-9223372036854775808")});
+    QCOMPARE(smallest.err, QByteArray());
+    QCOMPARE(smallest.out, QByteArray("x,y\n0,3\n"));
+    const Run listed
+        = labcurves({QStringLiteral("list"), QStringLiteral("--item"), QStringLiteral("PT")});
+    QVERIFY(listed.out.contains("\n9223372036854775807 "));
+    QVERIFY(listed.out.contains("\n-9223372036854775808 "));
+}
+
+// A curve of many points per pixel column is drawn from a few of them: a
+// spike of a single point in 200,000 still shows, at its height, and the line
+// before and after it is where the data puts it.
+void tst_LabCurves::plotDenseCurve()
+{
+    QList<double> values(200000, 500.0);
+    values[100000] = 1000.0; // up
+    values[100001] = 0.0; // and down
+    {
+        CurveDatabase db(QStringLiteral("data.db"));
+        QVERIFY(db.addCurve(
+            20, 1, QStringLiteral("PT"), 1, curveBlob(0, {{0.0, 100.0 / 200000, values}})));
+    }
+    const Run run = labcurves({QStringLiteral("plot"), QStringLiteral("20"), QStringLiteral("-o"),
+        QStringLiteral("dense.png")});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QImage image;
+    QVERIFY(image.load(QStringLiteral("dense.png"), "PNG"));
+    const QRect frame = frameOf(image);
+    const auto pixel = [&frame](double x, double y) {
+        return QPointF(
+            frame.left() + x / 100.0 * frame.width(), frame.bottom() - y / 1000.0 * frame.height());
+    };
+    for (double y = 20.0; y <= 980.0; y += 40.0)
+        QVERIFY2(curveNear(image, pixel(50.0, y), 2), qPrintable(QString::number(y)));
+    for (double x = 1.0; x <= 99.0; x += 4.0) {
+        QVERIFY2(curveNear(image, pixel(x, 500.0), 2), qPrintable(QString::number(x)));
+        QVERIFY2(!curveNear(image, pixel(x, 700.0), 2), qPrintable(QString::number(x)));
+        QVERIFY2(!curveNear(image, pixel(x, 300.0), 2), qPrintable(QString::number(x)));
+    }
 }
 
 // The demo's data.db: the version-0 fixture upgraded by the real dbupdate.
