@@ -13,6 +13,25 @@ CommandLine::CommandLine(int argc, char **argv)
         m_option = Version;
     else if (m_first == QLatin1String("--check"))
         m_option = Check;
+    else if (m_first == QLatin1String("--verify"))
+        m_option = Verify;
+    else if (m_first == QLatin1String("--list-backups"))
+        m_option = ListBackups;
+    else if (m_first == QLatin1String("--restore"))
+        m_option = Restore;
+    if (m_option == Restore && argc > 2)
+        m_restoreFile = QString::fromLocal8Bit(argv[2]);
+}
+
+int CommandLine::missingRestoreFile() const
+{
+    std::fputs(tr("dbupdate: --restore needs the backup to restore, for example\n"
+                  "  dbupdate --restore backup/data-v2-20261211-124016.db\n"
+                  "(dbupdate --list-backups lists them); nothing restored\n")
+                   .toLocal8Bit()
+                   .constData(),
+        stderr);
+    return 1;
 }
 
 int CommandLine::answer() const
@@ -27,7 +46,7 @@ QString CommandLine::logFileHint() const
     if (m_option != NoOption || !m_first.startsWith(QLatin1String("--")))
         return QString();
     return tr("dbupdate: \"%1\" is not an option; it names the log file "
-              "(options: --help, --version, --check)\n")
+              "(options: --help, --version, --check, --verify, --list-backups, --restore)\n")
         .arg(m_first);
 }
 
@@ -39,7 +58,8 @@ QString CommandLine::versionText()
 QString CommandLine::usage()
 {
     return tr("Usage: dbupdate [LOG-FILE [TRANSLATION...]]\n"
-              "       dbupdate --check [TRANSLATION...]\n"
+              "       dbupdate --check | --verify | --list-backups [TRANSLATION...]\n"
+              "       dbupdate --restore BACKUP [TRANSLATION...]\n"
               "       dbupdate --help | --version\n"
               "\n"
               "Brings the workstation's databases in the current folder to their current\n"
@@ -62,17 +82,38 @@ QString CommandLine::usage()
               "  --version     show the version; touches nothing\n"
               "  --check       show each database's version, its current version and what\n"
               "                a run would do; opens the databases for reading only and\n"
-              "                creates or changes nothing (no log, lock or backup)\n"
+              "                creates or changes nothing (no log, lock or backup); a database\n"
+              "                newer than this program is named as such\n"
+              "  --verify      check that each database is sound: SQLite's full integrity\n"
+              "                check, its foreign key check and the version against this\n"
+              "                program's; reads only, like --check\n"
+              "  --list-backups\n"
+              "                one line per file in backup/: its database, the version it\n"
+              "                records, when it was taken, its size and \"ok\" or why not\n"
+              "                (it does not open, its quick_check fails, its version is\n"
+              "                not the one its name gives); reads only\n"
+              "  --restore BACKUP\n"
+              "                put BACKUP (a file named like those in backup/) in place of\n"
+              "                its database, after keeping that database as a backup of its\n"
+              "                own; refused when the backup does not check out, another\n"
+              "                dbupdate runs or another program holds the database. The\n"
+              "                replacement is atomic; if interrupted, run it again\n"
               "Any other first argument, even one that starts with \"--\", names the log file.\n"
               "\n"
               "Exit status:\n"
               "  0  every database was upgraded or was already up to date\n"
               "  1  an upgrade failed or could not start (see the log); the databases\n"
-              "     after it were not touched\n"
+              "     after it were not touched. A database newer than this program\n"
+              "     (profile.db above 4, data.db above 3, syslog.db above 1) is refused\n"
+              "     before any database is changed\n"
               "With --check:\n"
               "  0  nothing to upgrade\n"
-              "  1  a database cannot be read (or is in use by another program)\n"
+              "  1  a database cannot be read (or is in use by another program), or is\n"
+              "     newer than this program\n"
               "  2  an upgrade is pending (a run would upgrade or create a database)\n"
+              "With --verify: 0 every database is sound and current, 1 otherwise\n"
+              "With --list-backups: 0 every file in backup/ checks out, 1 otherwise\n"
+              "With --restore: 0 restored, 1 nothing restored (the line says why)\n"
               "\n"
               "At the end of a run the standard output shows one line per database (its\n"
               "versions, the backup written, the number of failed statements), the\n"

@@ -12,11 +12,19 @@ class CommandLine
 {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 public:
-    enum Option { NoOption, Help, Version, Check };
+    enum Option { NoOption, Help, Version, Check, Verify, ListBackups, Restore };
 
     CommandLine(int argc, char **argv);
 
     Option option() const { return m_option; }
+    // The index of the first argument that names a translation: 2, or 3
+    // after --restore's file.
+    int firstTranslation() const { return m_option == Restore ? 3 : 2; }
+    // --restore's file; empty when none was given.
+    QString restoreFile() const { return m_restoreFile; }
+    // --restore without its file: the line that says so, on the standard
+    // error stream. Returns the exit status.
+    int missingRestoreFile() const;
 
     // Answers --help or --version on the standard output. It opens, creates
     // and changes nothing. Returns the exit status.
@@ -33,6 +41,7 @@ public:
 private:
     Option m_option = NoOption;
     QString m_first;
+    QString m_restoreFile;
 };
 
 #endif // COMMANDLINE_H

@@ -7,6 +7,7 @@
 #include <QtCore/qdatetime.h>
 #include <QtCore/qdir.h>
 #include <QtCore/qfileinfo.h>
+#include <QtCore/qregularexpression.h>
 #include <QtSql/qsqldatabase.h>
 #include <QtSql/qsqlerror.h>
 #include <QtSql/qsqlquery.h>
@@ -76,44 +77,29 @@ void restrictLike(int fd, const struct stat &database)
     ::fchmod(fd, mode);
 }
 
-// Opens the finished copy on a connection of its own: it must be a sound
-// database that records the version of the original.
+// The wording of a failed inspection for the backup being written.
 bool check(const QString &fileName, int version, QString *error)
 {
-    const QString connection = QStringLiteral("dbupdate-backup-check");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(fileName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QSqlQuery query(db);
-        // The copy is this run's own file, which nobody else writes or
-        // truncates while it is checked, so SQLite may read it through a
-        // memory map: the check then takes half the time of a read call per
-        // page. (A read error of the disk would end the run as a kill does,
-        // before anything of the upgrade was written.)
-        if (db.open())
-            query.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(qint64(1) << 40));
-        if (!db.isOpen()) {
-            *error = DatabaseBackup::tr("the copy cannot be opened: %1").arg(db.lastError().text());
-        } else if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()) {
-            *error = DatabaseBackup::tr("the copy cannot be checked: %1")
-                         .arg(query.lastError().text());
-        } else if (query.value(0).toString() != QLatin1String("ok")) {
-            *error = DatabaseBackup::tr("the copy is damaged: %1").arg(query.value(0).toString());
-        } else {
-            query.finish();
-            const int copied = UpdateBase::readVersion(db);
-            ok = copied == version;
-            if (!ok) {
-                *error = DatabaseBackup::tr("the copy records version %1 instead of %2")
-                             .arg(copied)
-                             .arg(version);
-            }
-        }
+    const DatabaseBackup::Inspection found = DatabaseBackup::inspect(fileName, version, true);
+    switch (found.result) {
+    case DatabaseBackup::Inspection::Sound:
+        return true;
+    case DatabaseBackup::Inspection::CannotOpen:
+        *error = DatabaseBackup::tr("the copy cannot be opened: %1").arg(found.detail);
+        break;
+    case DatabaseBackup::Inspection::CannotCheck:
+        *error = DatabaseBackup::tr("the copy cannot be checked: %1").arg(found.detail);
+        break;
+    case DatabaseBackup::Inspection::Damaged:
+        *error = DatabaseBackup::tr("the copy is damaged: %1").arg(found.detail);
+        break;
+    case DatabaseBackup::Inspection::OtherVersion:
+        *error = DatabaseBackup::tr("the copy records version %1 instead of %2")
+                     .arg(found.version)
+                     .arg(version);
+        break;
     }
-    QSqlDatabase::removeDatabase(connection);
-    return ok;
+    return false;
 }
 
 // In WAL mode the newest pages of a database may be only in its -wal file,
@@ -134,13 +120,20 @@ bool changesOnlyInLog(const QSqlDatabase &db, const QString &fileName)
 // Copies `size` bytes inside the kernel, without passing them through this
 // process. False with `errno` 0 when the kernel cannot copy between the two
 // files, so that the caller copies them itself.
-bool copyInKernel(int source, int target, qint64 size)
+// With `writeBack` the copy goes in pieces, and the disk is asked to start
+// writing each piece out at once: the final sync then finds little left.
+bool copyInKernel(int source, int target, qint64 size, bool writeBack = false)
 {
 #ifdef Q_OS_LINUX
+    constexpr qint64 piece = qint64(8) << 20;
     loff_t in = 0;
     loff_t out = 0;
     while (in < size) {
-        const ssize_t copied = ::copy_file_range(source, &in, target, &out, size_t(size - in), 0);
+        const loff_t start = out;
+        const ssize_t copied = ::copy_file_range(
+            source, &in, target, &out, size_t(writeBack ? qMin(piece, size - in) : size - in), 0);
+        if (copied > 0 && writeBack)
+            ::sync_file_range(target, start, copied, SYNC_FILE_RANGE_WRITE);
         if (copied < 0 && errno == EINTR)
             continue;
         if (copied <= 0) {
@@ -158,6 +151,7 @@ bool copyInKernel(int source, int target, qint64 size)
     Q_UNUSED(source);
     Q_UNUSED(target);
     Q_UNUSED(size);
+    Q_UNUSED(writeBack);
     errno = 0;
     return false;
 #endif
@@ -212,12 +206,108 @@ bool copyPages(const QSqlDatabase &db, int source, int fd, QString *error)
 
 } // namespace
 
+DatabaseBackup::Inspection DatabaseBackup::inspect(
+    const QString &fileName, int version, bool mapped)
+{
+    const QString connection = QStringLiteral("dbupdate-backup-check");
+    Inspection found;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(fileName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlQuery query(db);
+        // A copy that is this run's own file, which nobody else writes or
+        // truncates while it is checked, may be read through a memory map:
+        // the check then takes half the time of a read call per page. (A
+        // read error of the disk would end the run as a kill does, before
+        // anything of the upgrade was written.) Any other file is read.
+        if (db.open() && mapped)
+            query.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(qint64(1) << 40));
+        if (!db.isOpen()) {
+            found.result = Inspection::CannotOpen;
+            found.detail = db.lastError().text();
+        } else if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()) {
+            found.result = Inspection::CannotCheck;
+            found.detail = query.lastError().text();
+        } else if (query.value(0).toString() != QLatin1String("ok")) {
+            found.result = Inspection::Damaged;
+            found.detail = query.value(0).toString();
+        } else {
+            query.finish();
+            found.version = UpdateBase::readVersion(db);
+            found.result = found.version == version ? Inspection::Sound : Inspection::OtherVersion;
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return found;
+}
+
+bool DatabaseBackup::parseName(
+    const QString &name, QString *database, int *version, QDateTime *taken)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(profile|data|qc|syslog)-v([0-9]{1,9})-([0-9]{8}-[0-9]{6})(-[0-9]+)?\\.db$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+        return false;
+    *database = match.captured(1) + QLatin1String(".db");
+    *version = match.captured(2).toInt();
+    *taken = QDateTime::fromString(match.captured(3), QStringLiteral("yyyyMMdd-HHmmss"));
+    return true;
+}
+
+bool DatabaseBackup::syncDirectory(const QString &path)
+{
+    return syncFolder(path);
+}
+
+void DatabaseBackup::restrictFile(int fd, const struct ::stat &like)
+{
+    restrictLike(fd, like);
+}
+
+bool DatabaseBackup::copyFile(int source, int target, qint64 size, QString *error)
+{
+    if (copyInKernel(source, target, size, true))
+        return true;
+    if (errno != 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    for (qint64 offset = 0; offset < size;) {
+        const ssize_t amount = ::pread(source, buffer.data(),
+            size_t(qMin<qint64>(qint64(buffer.size()), size - offset)), offset);
+        if (amount < 0 && errno == EINTR)
+            continue;
+        if (amount <= 0) {
+            *error = amount == 0 ? tr("the file ended early") : systemError(errno);
+            return false;
+        }
+        if (!writeAll(target, buffer.data(), amount)) {
+            *error = systemError(errno);
+            return false;
+        }
+        offset += amount;
+    }
+    return true;
+}
+
+QString DatabaseBackup::folder()
+{
+    return QString::fromLatin1(backupFolder);
+}
+
 DatabaseBackup::DatabaseBackup(const QSqlDatabase &db, const QString &fileName, int version)
     : m_db(db), m_fileName(fileName), m_version(version)
 { }
 
 DatabaseBackup::~DatabaseBackup()
 {
+    // A link that still names the database was not followed by its
+    // replacement: it is no backup, but the database itself.
+    if (m_linked)
+        ::unlink(encoded(m_target).constData());
     finishWriteBack();
     if (m_fd >= 0)
         ::close(m_fd);
@@ -233,16 +323,9 @@ bool DatabaseBackup::fail(const QString &error)
     return false;
 }
 
-bool DatabaseBackup::write()
+// Makes the folder if need be and chooses the backup's name.
+bool DatabaseBackup::prepareTarget(const struct ::stat &database)
 {
-    struct stat database;
-    if (::stat(encoded(m_fileName).constData(), &database) != 0)
-        return fail(tr("%1 cannot be read: %2").arg(m_fileName, systemError(errno)));
-    if (changesOnlyInLog(m_db, m_fileName)) {
-        return fail(tr("its latest changes are still in its write-ahead log %1-wal, "
-                       "which another program holds open")
-                        .arg(m_fileName));
-    }
     const QString folder = QString::fromLatin1(backupFolder);
     // The folder gives nobody more than the database does.
     const mode_t folderMode
@@ -262,6 +345,21 @@ bool DatabaseBackup::write()
     for (int n = 2; dir.exists(name) || dir.exists(name + QLatin1String(unfinishedSuffix)); ++n)
         name = base + QStringLiteral("-%1.db").arg(n);
     m_target = dir.filePath(name);
+    return true;
+}
+
+bool DatabaseBackup::write()
+{
+    struct stat database;
+    if (::stat(encoded(m_fileName).constData(), &database) != 0)
+        return fail(tr("%1 cannot be read: %2").arg(m_fileName, systemError(errno)));
+    if (changesOnlyInLog(m_db, m_fileName)) {
+        return fail(tr("its latest changes are still in its write-ahead log %1-wal, "
+                       "which another program holds open")
+                        .arg(m_fileName));
+    }
+    if (!prepareTarget(database))
+        return false;
     const QString unfinished = m_target + QLatin1String(unfinishedSuffix);
 
     m_fd = ::open(encoded(unfinished).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -324,6 +422,60 @@ bool DatabaseBackup::keep()
     if (!syncFolder(QFileInfo(m_target).path()))
         return fail(tr("the folder of %1 cannot be synced: %2").arg(m_target, systemError(errno)));
     return true;
+}
+
+bool DatabaseBackup::keepAsLink(bool *unsupported)
+{
+    *unsupported = false;
+    struct stat database;
+    if (::stat(encoded(m_fileName).constData(), &database) != 0)
+        return fail(tr("%1 cannot be read: %2").arg(m_fileName, systemError(errno)));
+    if (changesOnlyInLog(m_db, m_fileName)) {
+        return fail(tr("its latest changes are still in its write-ahead log %1-wal, "
+                       "which another program holds open")
+                        .arg(m_fileName));
+    }
+    if (!prepareTarget(database))
+        return false;
+    if (::link(encoded(m_fileName).constData(), encoded(m_target).constData()) != 0) {
+        // A file system without hard links, or one that keeps backup/
+        // apart: the caller copies the database instead.
+        *unsupported = errno == EXDEV || errno == EPERM || errno == EMLINK || errno == ENOTSUP
+            || errno == EOPNOTSUPP || errno == ENOSYS;
+        return fail(
+            tr("%1 cannot be linked as %2: %3").arg(m_fileName, m_target, systemError(errno)));
+    }
+    m_linked = true;
+    if (!syncFolder(QFileInfo(m_target).path()))
+        return fail(tr("the folder of %1 cannot be synced: %2").arg(m_target, systemError(errno)));
+    return true;
+}
+
+void DatabaseBackup::releaseLink()
+{
+    m_linked = false;
+}
+
+QStringList DatabaseBackup::removeLinksToDatabases(const QStringList &databases)
+{
+    QDir dir(QString::fromLatin1(backupFolder));
+    QStringList removed;
+    for (const QString &database : databases) {
+        struct stat live;
+        if (::stat(encoded(database).constData(), &live) != 0 || live.st_nlink < 2)
+            continue;
+        const QString pattern = QFileInfo(database).completeBaseName() + QLatin1String("-v*.db");
+        for (const QString &name : dir.entryList({pattern}, QDir::Files)) {
+            struct stat kept;
+            const QString path = dir.filePath(name);
+            if (::stat(encoded(path).constData(), &kept) == 0 && kept.st_dev == live.st_dev
+                && kept.st_ino == live.st_ino && ::unlink(encoded(path).constData()) == 0)
+                removed.append(path);
+        }
+    }
+    if (!removed.isEmpty())
+        syncFolder(dir.path());
+    return removed;
 }
 
 QStringList DatabaseBackup::removeUnfinished()

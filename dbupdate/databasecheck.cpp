@@ -1,6 +1,7 @@
 #include "databasecheck.h"
 
 #include "databasesurvey.h"
+#include "updaterunner.h"
 #include "upgrade.h"
 
 #include <QtCore/qdir.h>
@@ -17,7 +18,8 @@ QString target(const Upgrade &upgrade)
 }
 
 // The line of one database and what it adds to the exit status.
-QString line(const Upgrade &upgrade, const DatabaseSurvey &survey, DatabaseCheck::Status *status)
+QString line(const Upgrade &upgrade, const DatabaseSurvey &survey, DatabaseCheck::Status *status,
+    bool *newer)
 {
     const QString name = upgrade.name();
     if (!survey.exists) {
@@ -39,6 +41,15 @@ QString line(const Upgrade &upgrade, const DatabaseSurvey &survey, DatabaseCheck
         *status = DatabaseCheck::Unreadable;
         return DatabaseCheck::tr("%1: cannot be read as a database (%2): a run stops at it")
             .arg(name, survey.error);
+    }
+    if (UpdateRunner::isNewer(upgrade, survey.readable, survey.version)) {
+        *status = DatabaseCheck::Unreadable;
+        *newer = true;
+        return DatabaseCheck::tr("%1: version %2 (%3): newer than this program; a run refuses "
+                                 "it and changes no database")
+            .arg(name)
+            .arg(survey.version)
+            .arg(target(upgrade));
     }
     if (survey.version < upgrade.targetVersion) {
         *status = DatabaseCheck::UpgradePending;
@@ -66,17 +77,23 @@ int DatabaseCheck::run()
 {
     QString text;
     Status worst = NothingToDo;
+    bool unreadable = false;
     for (const Upgrade &upgrade : Upgrade::all()) {
         Status status = NothingToDo;
-        text
-            += line(upgrade, DatabaseSurvey::of(upgrade.name(), true), &status) + QLatin1Char('\n');
-        // A database that cannot be read outweighs a pending upgrade.
+        bool newer = false;
+        text += line(upgrade, DatabaseSurvey::of(upgrade.name(), true), &status, &newer)
+            + QLatin1Char('\n');
+        unreadable = unreadable || (status == Unreadable && !newer);
+        // A database that cannot be read, or is newer than this program,
+        // outweighs a pending upgrade.
         if (status == Unreadable || (status == UpgradePending && worst == NothingToDo))
             worst = status;
     }
     const QString outcome = worst == NothingToDo ? tr("nothing to upgrade")
         : worst == UpgradePending                ? tr("an upgrade is pending")
-                                                 : tr("a database cannot be read");
+        : unreadable                             ? tr("a database cannot be read")
+                                                 : tr("a database is newer than this program "
+                                                                                  "(install the release that wrote it)");
     text += tr("Outcome: %1 in %2 (exit status %3)")
                 .arg(outcome, QDir::currentPath())
                 .arg(int(worst))

@@ -10,6 +10,8 @@ class DatabaseCheck
 {
     Q_DECLARE_TR_FUNCTIONS(DatabaseCheck)
 public:
+    // Unreadable also stands for a database newer than this program: a run
+    // stops at either.
     enum Status { NothingToDo = 0, Unreadable = 1, UpgradePending = 2 };
 
     // Prints one line per database and the outcome on the standard output;

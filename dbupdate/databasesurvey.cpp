@@ -25,6 +25,11 @@ bool isHotJournal(const QString &fileName)
 
 } // namespace
 
+QString DatabaseSurvey::readOnlyOptions()
+{
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000;QSQLITE_OPEN_READONLY");
+}
+
 DatabaseSurvey DatabaseSurvey::of(const QString &fileName, bool readOnly)
 {
     DatabaseSurvey result;
@@ -37,9 +42,8 @@ DatabaseSurvey DatabaseSurvey::of(const QString &fileName, bool readOnly)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(fileName);
         // Its turn comes later; here the survey only notes that it is held.
-        db.setConnectOptions(readOnly
-                ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000;QSQLITE_OPEN_READONLY")
-                : QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+        db.setConnectOptions(
+            readOnly ? readOnlyOptions() : QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
         QSqlQuery query(db);
         if (!db.open()) {
             result.error = db.lastError().text();

@@ -24,6 +24,9 @@ struct DatabaseSurvey
     // the roll-back of an interrupted write (its journal stays, and the
     // file reads as not readable).
     static DatabaseSurvey of(const QString &fileName, bool readOnly = false);
+
+    // The connection options of a reading that must write nothing.
+    static QString readOnlyOptions();
 };
 
 #endif // DATABASESURVEY_H

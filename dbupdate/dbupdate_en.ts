@@ -2,6 +2,85 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>BackupList</name>
+    <message>
+        <source>%1: cannot be read: %2</source>
+        <translation>%1: cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>%1: not a regular file</source>
+        <translation>%1: not a regular file</translation>
+    </message>
+    <message>
+        <source>%1: %2: unfinished, a run was interrupted while writing it (the next run removes it)</source>
+        <translation>%1: %2: unfinished, a run was interrupted while writing it (the next run removes it)</translation>
+    </message>
+    <message>
+        <source>%1: %2: no backup of one of the four databases (a backup is named &lt;database&gt;-v&lt;version&gt;-&lt;yyyyMMdd-HHmmss&gt;.db)</source>
+        <translation>%1: %2: no backup of one of the four databases (a backup is named &lt;database&gt;-v&lt;version&gt;-&lt;yyyyMMdd-HHmmss&gt;.db)</translation>
+    </message>
+    <message>
+        <source>at an unknown time</source>
+        <translation>at an unknown time</translation>
+    </message>
+    <message>
+        <source>%1: %2, taken %3, %4: no backup, but %2 itself under a second name (a restore was interrupted; the next run removes it)</source>
+        <translation>%1: %2, taken %3, %4: no backup, but %2 itself under a second name (a restore was interrupted; the next run removes it)</translation>
+    </message>
+    <message>
+        <source>version %1</source>
+        <translation>version %1</translation>
+    </message>
+    <message>
+        <source>version unknown</source>
+        <translation>version unknown</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3, taken %4, %5: %6</source>
+        <translation>%1: %2, %3, taken %4, %5: %6</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>it does not open (%1)</source>
+        <translation>it does not open (%1)</translation>
+    </message>
+    <message>
+        <source>its quick_check cannot run (%1)</source>
+        <translation>its quick_check cannot run (%1)</translation>
+    </message>
+    <message>
+        <source>its quick_check fails (%1)</source>
+        <translation>its quick_check fails (%1)</translation>
+    </message>
+    <message>
+        <source>it records version %1, its name says version %2</source>
+        <translation>it records version %1, its name says version %2</translation>
+    </message>
+    <message>
+        <source>no backups in %1</source>
+        <translation>no backups in %1</translation>
+    </message>
+    <message>
+        <source>every file in %1 checks out (%2 files)</source>
+        <translation>every file in %1 checks out (%2 files)</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files in %3 do not check out</source>
+        <translation>%1 of %2 files in %3 do not check out</translation>
+    </message>
+    <message>
+        <source>Outcome: %1 (exit status %2)</source>
+        <translation>Outcome: %1 (exit status %2)</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>dbupdate (LabCore) %1
@@ -10,14 +89,25 @@
 </translation>
     </message>
     <message>
-        <source>dbupdate: &quot;%1&quot; is not an option; it names the log file (options: --help, --version, --check)
+        <source>dbupdate: --restore needs the backup to restore, for example
+  dbupdate --restore backup/data-v2-20261211-124016.db
+(dbupdate --list-backups lists them); nothing restored
 </source>
-        <translation>dbupdate: &quot;%1&quot; is not an option; it names the log file (options: --help, --version, --check)
+        <translation>dbupdate: --restore needs the backup to restore, for example
+  dbupdate --restore backup/data-v2-20261211-124016.db
+(dbupdate --list-backups lists them); nothing restored
+</translation>
+    </message>
+    <message>
+        <source>dbupdate: &quot;%1&quot; is not an option; it names the log file (options: --help, --version, --check, --verify, --list-backups, --restore)
+</source>
+        <translation>dbupdate: &quot;%1&quot; is not an option; it names the log file (options: --help, --version, --check, --verify, --list-backups, --restore)
 </translation>
     </message>
     <message>
         <source>Usage: dbupdate [LOG-FILE [TRANSLATION...]]
-       dbupdate --check [TRANSLATION...]
+       dbupdate --check | --verify | --list-backups [TRANSLATION...]
+       dbupdate --restore BACKUP [TRANSLATION...]
        dbupdate --help | --version
 
 Brings the workstation&apos;s databases in the current folder to their current
@@ -40,17 +130,38 @@ Options, recognised only as the first argument:
   --version     show the version; touches nothing
   --check       show each database&apos;s version, its current version and what
                 a run would do; opens the databases for reading only and
-                creates or changes nothing (no log, lock or backup)
+                creates or changes nothing (no log, lock or backup); a database
+                newer than this program is named as such
+  --verify      check that each database is sound: SQLite&apos;s full integrity
+                check, its foreign key check and the version against this
+                program&apos;s; reads only, like --check
+  --list-backups
+                one line per file in backup/: its database, the version it
+                records, when it was taken, its size and &quot;ok&quot; or why not
+                (it does not open, its quick_check fails, its version is
+                not the one its name gives); reads only
+  --restore BACKUP
+                put BACKUP (a file named like those in backup/) in place of
+                its database, after keeping that database as a backup of its
+                own; refused when the backup does not check out, another
+                dbupdate runs or another program holds the database. The
+                replacement is atomic; if interrupted, run it again
 Any other first argument, even one that starts with &quot;--&quot;, names the log file.
 
 Exit status:
   0  every database was upgraded or was already up to date
   1  an upgrade failed or could not start (see the log); the databases
-     after it were not touched
+     after it were not touched. A database newer than this program
+     (profile.db above 4, data.db above 3, syslog.db above 1) is refused
+     before any database is changed
 With --check:
   0  nothing to upgrade
-  1  a database cannot be read (or is in use by another program)
+  1  a database cannot be read (or is in use by another program), or is
+     newer than this program
   2  an upgrade is pending (a run would upgrade or create a database)
+With --verify: 0 every database is sound and current, 1 otherwise
+With --list-backups: 0 every file in backup/ checks out, 1 otherwise
+With --restore: 0 restored, 1 nothing restored (the line says why)
 
 At the end of a run the standard output shows one line per database (its
 versions, the backup written, the number of failed statements), the
@@ -68,7 +179,8 @@ Files in the current folder:
                  a missing database is created
 </source>
         <translation>Usage: dbupdate [LOG-FILE [TRANSLATION...]]
-       dbupdate --check [TRANSLATION...]
+       dbupdate --check | --verify | --list-backups [TRANSLATION...]
+       dbupdate --restore BACKUP [TRANSLATION...]
        dbupdate --help | --version
 
 Brings the workstation&apos;s databases in the current folder to their current
@@ -91,17 +203,38 @@ Options, recognised only as the first argument:
   --version     show the version; touches nothing
   --check       show each database&apos;s version, its current version and what
                 a run would do; opens the databases for reading only and
-                creates or changes nothing (no log, lock or backup)
+                creates or changes nothing (no log, lock or backup); a database
+                newer than this program is named as such
+  --verify      check that each database is sound: SQLite&apos;s full integrity
+                check, its foreign key check and the version against this
+                program&apos;s; reads only, like --check
+  --list-backups
+                one line per file in backup/: its database, the version it
+                records, when it was taken, its size and &quot;ok&quot; or why not
+                (it does not open, its quick_check fails, its version is
+                not the one its name gives); reads only
+  --restore BACKUP
+                put BACKUP (a file named like those in backup/) in place of
+                its database, after keeping that database as a backup of its
+                own; refused when the backup does not check out, another
+                dbupdate runs or another program holds the database. The
+                replacement is atomic; if interrupted, run it again
 Any other first argument, even one that starts with &quot;--&quot;, names the log file.
 
 Exit status:
   0  every database was upgraded or was already up to date
   1  an upgrade failed or could not start (see the log); the databases
-     after it were not touched
+     after it were not touched. A database newer than this program
+     (profile.db above 4, data.db above 3, syslog.db above 1) is refused
+     before any database is changed
 With --check:
   0  nothing to upgrade
-  1  a database cannot be read (or is in use by another program)
+  1  a database cannot be read (or is in use by another program), or is
+     newer than this program
   2  an upgrade is pending (a run would upgrade or create a database)
+With --verify: 0 every database is sound and current, 1 otherwise
+With --list-backups: 0 every file in backup/ checks out, 1 otherwise
+With --restore: 0 restored, 1 nothing restored (the line says why)
 
 At the end of a run the standard output shows one line per database (its
 versions, the backup written, the number of failed statements), the
@@ -173,6 +306,184 @@ Files in the current folder:
     <message>
         <source>Outcome: %1 in %2 (exit status %3)</source>
         <translation>Outcome: %1 in %2 (exit status %3)</translation>
+    </message>
+    <message>
+        <source>%1: version %2 (%3): newer than this program; a run refuses it and changes no database</source>
+        <translation>%1: version %2 (%3): newer than this program; a run refuses it and changes no database</translation>
+    </message>
+    <message>
+        <source>a database is newer than this program (install the release that wrote it)</source>
+        <translation>a database is newer than this program (install the release that wrote it)</translation>
+    </message>
+</context>
+<context>
+    <name>DatabaseRestore</name>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be created: %2</source>
+        <translation>%1 cannot be created: %2</translation>
+    </message>
+    <message>
+        <source>the copy %1 cannot be written: %2</source>
+        <translation>the copy %1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>Outcome: nothing restored: %1 (exit status 1)</source>
+        <translation>Outcome: nothing restored: %1 (exit status 1)</translation>
+    </message>
+    <message>
+        <source>%1 is no backup of profile.db, data.db, qc.db or syslog.db (a backup is named &lt;database&gt;-v&lt;version&gt;-&lt;yyyyMMdd-HHmmss&gt;.db)</source>
+        <translation>%1 is no backup of profile.db, data.db, qc.db or syslog.db (a backup is named &lt;database&gt;-v&lt;version&gt;-&lt;yyyyMMdd-HHmmss&gt;.db)</translation>
+    </message>
+    <message>
+        <source>%1 does not exist</source>
+        <translation>%1 does not exist</translation>
+    </message>
+    <message>
+        <source>%1 is not a file</source>
+        <translation>%1 is not a file</translation>
+    </message>
+    <message>
+        <source>%1 does not check out: %2</source>
+        <translation>%1 does not check out: %2</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program (%2)</source>
+        <translation>%1 is in use by another program (%2)</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written (%2)</source>
+        <translation>%1 cannot be written (%2)</translation>
+    </message>
+    <message>
+        <source>%1 cannot be kept as a backup (%2)</source>
+        <translation>%1 cannot be kept as a backup (%2)</translation>
+    </message>
+    <message>
+        <source>the journal %1 cannot be removed: %2</source>
+        <translation>the journal %1 cannot be removed: %2</translation>
+    </message>
+    <message>
+        <source>%1: its journal kept as %2</source>
+        <translation>%1: its journal kept as %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be renamed to %2: %3</source>
+        <translation>%1 cannot be renamed to %2: %3</translation>
+    </message>
+    <message>
+        <source>%1: missing, nothing to keep</source>
+        <translation>%1: missing, nothing to keep</translation>
+    </message>
+    <message>
+        <source>%1: version %2 kept as %3</source>
+        <translation>%1: version %2 kept as %3</translation>
+    </message>
+    <message>
+        <source>%1: kept as %2 (it is no readable database: %3)</source>
+        <translation>%1: kept as %2 (it is no readable database: %3)</translation>
+    </message>
+    <message>
+        <source>%1: replaced by %2 (version %3)</source>
+        <translation>%1: replaced by %2 (version %3)</translation>
+    </message>
+    <message>
+        <source>Outcome: %1 was restored, but the folder cannot be synced: %2 (exit status 1)</source>
+        <translation>Outcome: %1 was restored, but the folder cannot be synced: %2 (exit status 1)</translation>
+    </message>
+    <message>
+        <source>Outcome: %1 restored to version %2 in %3 (exit status 0)</source>
+        <translation>Outcome: %1 restored to version %2 in %3 (exit status 0)</translation>
+    </message>
+    <message>
+        <source>The next plain run of dbupdate upgrades %1 to version %2 again.</source>
+        <translation>The next plain run of dbupdate upgrades %1 to version %2 again.</translation>
+    </message>
+</context>
+<context>
+    <name>DatabaseVerify</name>
+    <message>
+        <source>version %1 (this program&apos;s version %2)</source>
+        <translation>version %1 (this program&apos;s version %2)</translation>
+    </message>
+    <message>
+        <source>version %1 (no version of its own)</source>
+        <translation>version %1 (no version of its own)</translation>
+    </message>
+    <message>
+        <source>%1: missing (a run creates it)</source>
+        <translation>%1: missing (a run creates it)</translation>
+    </message>
+    <message>
+        <source>%1: a write to it was interrupted, its journal is still beside it (a run rolls that write back)</source>
+        <translation>%1: a write to it was interrupted, its journal is still beside it (a run rolls that write back)</translation>
+    </message>
+    <message>
+        <source>%1: in use by another program (%2)</source>
+        <translation>%1: in use by another program (%2)</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read as a database (%2)</source>
+        <translation>%1: cannot be read as a database (%2)</translation>
+    </message>
+    <message>
+        <source>%1: its integrity check cannot run (%2)</source>
+        <translation>%1: its integrity check cannot run (%2)</translation>
+    </message>
+    <message>
+        <source>%1: its foreign key check cannot run (%2)</source>
+        <translation>%1: its foreign key check cannot run (%2)</translation>
+    </message>
+    <message>
+        <source>integrity ok</source>
+        <translation>integrity ok</translation>
+    </message>
+    <message>
+        <source>integrity check: %1 problems (first: %2)</source>
+        <translation>integrity check: %1 problems (first: %2)</translation>
+    </message>
+    <message>
+        <source>foreign keys ok</source>
+        <translation>foreign keys ok</translation>
+    </message>
+    <message>
+        <source>foreign key check: %1 rows refer to missing rows (first: table, row, parent table, key: %2)</source>
+        <translation>foreign key check: %1 rows refer to missing rows (first: table, row, parent table, key: %2)</translation>
+    </message>
+    <message>
+        <source>damaged</source>
+        <translation>damaged</translation>
+    </message>
+    <message>
+        <source>newer than this program</source>
+        <translation>newer than this program</translation>
+    </message>
+    <message>
+        <source>not upgraded (a run upgrades it)</source>
+        <translation>not upgraded (a run upgrades it)</translation>
+    </message>
+    <message>
+        <source>sound</source>
+        <translation>sound</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3: %4</source>
+        <translation>%1: %2, %3: %4</translation>
+    </message>
+    <message>
+        <source>every database is sound in %1</source>
+        <translation>every database is sound in %1</translation>
+    </message>
+    <message>
+        <source>Outcome: %1 (exit status %2)</source>
+        <translation>Outcome: %1 (exit status %2)</translation>
+    </message>
+    <message>
+        <source>not every database is sound and current in %1: %2</source>
+        <translation>not every database is sound and current in %1: %2</translation>
     </message>
 </context>
 <context>
@@ -249,6 +560,10 @@ Files in the current folder:
         <source>Log: %1</source>
         <translation>Log: %1</translation>
     </message>
+    <message>
+        <source>version %1, newer than this program&apos;s version %2, not upgraded</source>
+        <translation>version %1, newer than this program&apos;s version %2, not upgraded</translation>
+    </message>
 </context>
 <context>
     <name>StepProgress</name>
@@ -309,10 +624,6 @@ Files in the current folder:
     <message>
         <source>the lock file cannot be created</source>
         <translation>the lock file cannot be created</translation>
-    </message>
-    <message>
-        <source>dbupdate did not start: %1 (lock file %2); no database was opened</source>
-        <translation>dbupdate did not start: %1 (lock file %2); no database was opened</translation>
     </message>
     <message>
         <source>%1: version %2 backed up to %3</source>
@@ -493,6 +804,38 @@ Files in the current folder:
     <message>
         <source>its latest changes are still in its write-ahead log %1-wal, which another program holds open</source>
         <translation>its latest changes are still in its write-ahead log %1-wal, which another program holds open</translation>
+    </message>
+    <message>
+        <source>%1 is at version %2, newer than version %3 that this program knows</source>
+        <translation>%1 is at version %2, newer than version %3 that this program knows</translation>
+    </message>
+    <message>
+        <source>%1; no database was changed (install the release that wrote it)</source>
+        <translation>%1; no database was changed (install the release that wrote it)</translation>
+    </message>
+    <message>
+        <source>dbupdate did not start: %1; no database was opened</source>
+        <translation>dbupdate did not start: %1; no database was opened</translation>
+    </message>
+    <message>
+        <source>%1 (lock file %2)</source>
+        <translation>%1 (lock file %2)</translation>
+    </message>
+    <message>
+        <source>the file ended early</source>
+        <translation>the file ended early</translation>
+    </message>
+    <message>
+        <source>%1 cannot be linked as %2: %3</source>
+        <translation>%1 cannot be linked as %2: %3</translation>
+    </message>
+    <message>
+        <source>a restore was interrupted before it replaced the database: %1 removed</source>
+        <translation>a restore was interrupted before it replaced the database: %1 removed</translation>
+    </message>
+    <message>
+        <source>%1: version %2, newer than version %3 that this program knows</source>
+        <translation>%1: version %2, newer than version %3 that this program knows</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,8 @@
+#include "backuplist.h"
 #include "commandline.h"
 #include "databasecheck.h"
+#include "databaserestore.h"
+#include "databaseverify.h"
 #include "stepprogress.h"
 #include "translations.h"
 #include "updaterunner.h"
@@ -118,10 +121,29 @@ int main(int argc, char *argv[])
         return commandLine.answer();
     // --check reads the databases and writes nothing; its texts may be
     // translated by the arguments after it.
-    if (commandLine.option() == CommandLine::Check) {
+    // --check, --verify and --list-backups read the databases and write
+    // nothing; --restore prints what it did. Their texts may be translated by
+    // the arguments after them.
+    switch (commandLine.option()) {
+    case CommandLine::Check:
+    case CommandLine::Verify:
+    case CommandLine::ListBackups:
+    case CommandLine::Restore: {
         QCoreApplication app(argc, argv);
-        loadTranslations(&app, argc, argv, 2, 2);
-        return DatabaseCheck::run();
+        const int first = commandLine.firstTranslation();
+        loadTranslations(&app, argc, argv, first, first);
+        if (commandLine.option() == CommandLine::Check)
+            return DatabaseCheck::run();
+        if (commandLine.option() == CommandLine::Verify)
+            return DatabaseVerify::run();
+        if (commandLine.option() == CommandLine::ListBackups)
+            return BackupList::run();
+        if (commandLine.restoreFile().isEmpty())
+            return commandLine.missingRestoreFile();
+        return DatabaseRestore::run(commandLine.restoreFile());
+    }
+    default:
+        break;
     }
     std::fputs(commandLine.logFileHint().toLocal8Bit().constData(), stderr);
 

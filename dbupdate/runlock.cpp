@@ -61,6 +61,11 @@ bool RunLock::acquire()
 
 QString RunLock::failure() const
 {
+    return tr("dbupdate did not start: %1; no database was opened").arg(reason());
+}
+
+QString RunLock::reason() const
+{
     const QString path = QDir::current().absoluteFilePath(m_lockFile.fileName());
     QString reason;
     qint64 pid = 0;
@@ -75,8 +80,7 @@ QString RunLock::failure() const
     } else {
         reason = tr("the lock file cannot be created");
     }
-    return tr("dbupdate did not start: %1 (lock file %2); no database was opened")
-        .arg(reason, path);
+    return tr("%1 (lock file %2)").arg(reason, path);
 }
 
 // A run killed between creating the lock file and writing its process id

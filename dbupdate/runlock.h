@@ -17,6 +17,8 @@ public:
     bool acquire();
     // Why acquire() failed, as one line for the log.
     QString failure() const;
+    // The same without its frame: who holds the lock, and the lock file.
+    QString reason() const;
     // Whether acquire() took over a lock that a run which had ended without
     // releasing it left behind, and which process that was (0: unknown).
     bool tookOverAbandonedLock() const { return m_tookOver; }

@@ -39,6 +39,11 @@ void RunReport::unfinishedBackupRemoved(const QString &path)
     warning(tr("the previous run was interrupted while writing a backup: %1 removed").arg(path));
 }
 
+void RunReport::unfinishedRestoreRemoved(const QString &path)
+{
+    warning(tr("a restore was interrupted before it replaced the database: %1 removed").arg(path));
+}
+
 void RunReport::plan(const Upgrade &upgrade, const DatabaseSurvey &before)
 {
     const QString name = upgrade.name();
@@ -64,6 +69,11 @@ void RunReport::plan(const Upgrade &upgrade, const DatabaseSurvey &before)
         line = tr("%1: cannot be read as a database: %2").arg(name, before.error);
     } else if (upgrade.targetVersion == 0) {
         line = tr("%1: version %2, nothing to upgrade").arg(name).arg(before.version);
+    } else if (before.version > upgrade.targetVersion) {
+        line = tr("%1: version %2, newer than version %3 that this program knows")
+                   .arg(name)
+                   .arg(before.version)
+                   .arg(upgrade.targetVersion);
     } else if (before.version < upgrade.targetVersion) {
         line = tr("%1: version %2, will be upgraded to version %3")
                    .arg(name)

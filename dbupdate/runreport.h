@@ -19,6 +19,7 @@ public:
     static void started();
     static void lockTakenOver(qint64 pid);
     static void unfinishedBackupRemoved(const QString &path);
+    static void unfinishedRestoreRemoved(const QString &path);
     static void plan(const Upgrade &upgrade, const DatabaseSurvey &before);
     static void backedUp(const Upgrade &upgrade, int version, const QString &path);
     // The run ends before the upgrade at `firstSkipped` (an index into

@@ -12,6 +12,11 @@ QString databaseLine(const Upgrade &upgrade, const DatabaseOutcome &outcome)
     QString state;
     if (!outcome.reached) {
         state = !outcome.existed ? RunSummary::tr("missing, not created")
+            : outcome.readable && upgrade.targetVersion > 0
+                && outcome.versionBefore > upgrade.targetVersion
+            ? RunSummary::tr("version %1, newer than this program's version %2, not upgraded")
+                  .arg(outcome.versionBefore)
+                  .arg(upgrade.targetVersion)
             : outcome.readable
             ? RunSummary::tr("version %1, not upgraded").arg(outcome.versionBefore)
             : RunSummary::tr("not upgraded");

@@ -1,6 +1,7 @@
 #include "updaterunner.h"
 
 #include "databasebackup.h"
+#include "databaserestore.h"
 #include "databasesurvey.h"
 #include "runlock.h"
 #include "runreport.h"
@@ -17,6 +18,25 @@
 
 UpdateRunner::UpdateRunner(QObject *parent) : QObject(parent) { }
 
+bool UpdateRunner::isNewer(const Upgrade &upgrade, bool readable, int version)
+{
+    return readable && upgrade.targetVersion > 0 && version > upgrade.targetVersion;
+}
+
+QString UpdateRunner::newerText(const Upgrade &upgrade, int version)
+{
+    return tr("%1 is at version %2, newer than version %3 that this program knows")
+        .arg(upgrade.name())
+        .arg(version)
+        .arg(upgrade.targetVersion);
+}
+
+QString UpdateRunner::newerReason(const QStringList &newer)
+{
+    return tr("%1; no database was changed (install the release that wrote it)")
+        .arg(newer.join(QLatin1String(", ")));
+}
+
 UpdateRunner::~UpdateRunner() = default;
 
 int UpdateRunner::run()
@@ -31,10 +51,12 @@ int UpdateRunner::run()
     RunReport::started();
     if (lock.tookOverAbandonedLock())
         RunReport::lockTakenOver(lock.abandonedBy());
+    const QList<Upgrade> &upgrades = Upgrade::all();
     for (const QString &path : DatabaseBackup::removeUnfinished())
         RunReport::unfinishedBackupRemoved(path);
+    for (const QString &path : DatabaseRestore::removeUnfinished())
+        RunReport::unfinishedRestoreRemoved(path);
 
-    const QList<Upgrade> &upgrades = Upgrade::all();
     QList<DatabaseSurvey> surveys;
     for (const Upgrade &upgrade : upgrades) {
         surveys.append(DatabaseSurvey::of(upgrade.name()));
@@ -44,6 +66,20 @@ int UpdateRunner::run()
         outcome.readable = surveys.last().readable;
         outcome.versionBefore = surveys.last().version;
         m_summary.databases.append(outcome);
+    }
+
+    // A database that a newer release has already upgraded is refused before
+    // anything is changed: this program's statements would take its version
+    // back and a later release would then run its own upgrades again over a
+    // schema that already has them.
+    QStringList newer;
+    for (qsizetype i = 0; i < upgrades.size(); ++i) {
+        if (isNewer(upgrades.at(i), surveys.at(i).readable, surveys.at(i).version))
+            newer.append(newerText(upgrades.at(i), surveys.at(i).version));
+    }
+    if (!newer.isEmpty()) {
+        m_summary.outcome = RunReport::stopped(0, newerReason(newer));
+        return 1;
     }
 
     for (qsizetype i = 0; i < upgrades.size(); ++i) {
@@ -90,6 +126,15 @@ bool UpdateRunner::upgrade(qsizetype index, const DatabaseSurvey &before, Databa
                 : SqliteConnection::isReadOnly(refused)
                 ? tr("%1 cannot be written (%2)").arg(name, reason)
                 : tr("%1 cannot be opened for the upgrade (%2)").arg(name, reason));
+        return false;
+    }
+    // Read again under the lock: another program may have changed the file
+    // since the survey.
+    if (isNewer(upgrade, true, upgrader->version())) {
+        upgrader->rollBack();
+        outcome->versionBefore = upgrader->version();
+        m_summary.outcome
+            = RunReport::stopped(index, newerReason({newerText(upgrade, upgrader->version())}));
         return false;
     }
     outcome->reached = true;

@@ -4,8 +4,10 @@
 #include "runsummary.h"
 
 #include <QtCore/qobject.h>
+#include <QtCore/qstringlist.h>
 
 struct DatabaseSurvey;
+struct Upgrade;
 
 // Runs the four upgrades in their order (profile.db, data.db, qc.db,
 // syslog.db) under the run's lock. Each database is upgraded all or nothing:
@@ -24,9 +26,15 @@ public:
     // What the last run() did, for the screen.
     const RunSummary &summary() const { return m_summary; }
 
+    // Whether a database records a version above the one its upgrade writes:
+    // a newer release wrote it, and this program leaves it alone.
+    static bool isNewer(const Upgrade &upgrade, bool readable, int version);
+
 private:
     Q_DISABLE_COPY(UpdateRunner)
     bool upgrade(qsizetype index, const DatabaseSurvey &before, DatabaseOutcome *outcome);
+    static QString newerText(const Upgrade &upgrade, int version);
+    static QString newerReason(const QStringList &newer);
 
     RunSummary m_summary;
 };

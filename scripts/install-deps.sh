@@ -10,6 +10,7 @@ packages=(
     qt6-svg-dev fonts-dejavu-core
     sqlite3 libsqlite3-dev python3
     dpkg-dev file
+    doxygen qt6-documentation-tools
     lintian help2man bash-completion man-db
 )
 

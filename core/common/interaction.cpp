@@ -1,4 +1,5 @@
 #include "interaction.h"
+#include "logging_p.h"
 
 #include <QtCore/qthread.h>
 #include <QtWidgets/qapplication.h>
@@ -28,7 +29,7 @@ QMessageBox::StandardButton showMessage(QMessageBox::Icon icon, const QString &t
     if (!canShowWidgets()) {
         // A console tool or a worker thread: nobody can answer a box, so
         // the text goes to the message channel and the default is the answer.
-        qWarning("%s", qUtf8Printable(text));
+        qCWarning(lcUi, "%s", qUtf8Printable(text));
         return defaultButton;
     }
 

@@ -1,8 +1,13 @@
 #ifndef LABGLOBAL_H
 #define LABGLOBAL_H
 
-// The free helpers of the library and the interaction helpers, each family
-// in a header of its own; this header includes them all.
+/**
+ * @file labglobal.h
+ * @brief The library's free helpers and interaction helpers in one include.
+ *
+ * Includes crc16.h, interaction.h, labenums.h, numbers.h, samplenumbering.h
+ * and script.h, each of which can also be included on its own.
+ */
 #include "crc16.h"
 #include "interaction.h"
 #include "labenums.h"

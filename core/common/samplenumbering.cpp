@@ -1,5 +1,6 @@
 #include "samplenumbering.h"
 
+#include "logging_p.h"
 #include "profile.h"
 
 #include <QtCore/qdatetime.h>
@@ -28,11 +29,11 @@ int nextSampleNo(const QDate &date, bool *ok)
     // number: 10 follows 9, and "12A" counts as 12.
     if (!query.prepare(
             QStringLiteral("select max(cast(sampleNo as integer)) from patient where date=:date")))
-        qWarning() << ".\\labglobal(158):" << query.lastError();
+        qCWarning(lcCommon) << ".\\labglobal(158):" << query.lastError();
     query.bindValue(QStringLiteral(":date"), date);
     const bool executed = query.exec();
     if (!executed)
-        qWarning() << ".\\labglobal(161):" << query.lastError();
+        qCWarning(lcCommon) << ".\\labglobal(161):" << query.lastError();
     // The aggregate always gives one row; a null maximum (no samples that
     // day) reads as 0, and so does a failure, which only ok tells apart.
     const bool found = executed && query.next();

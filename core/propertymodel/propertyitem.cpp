@@ -1,5 +1,6 @@
 #include "propertyitem.h"
 
+#include "logging_p.h"
 #include "propertyitemmodel.h"
 
 #include <QtCore/qdebug.h>
@@ -177,18 +178,19 @@ void PropertyItem::setParentAndModel(PropertyItem *parent, PropertyItemModel *mo
 bool PropertyItem::canAdopt(const PropertyItem *child, const char *operation) const
 {
     if (!child) {
-        qWarning("PropertyItem::%s: cannot add a null item", operation);
+        qCWarning(lcUi, "PropertyItem::%s: cannot add a null item", operation);
         return false;
     }
     for (const PropertyItem *ancestor = this; ancestor; ancestor = ancestor->m_parent) {
         if (ancestor == child) {
-            qWarning("PropertyItem::%s: cannot add an item under itself or its own descendant",
+            qCWarning(lcUi,
+                "PropertyItem::%s: cannot add an item under itself or its own descendant",
                 operation);
             return false;
         }
     }
     if (child->m_model && child->m_model->rootItem() == child) {
-        qWarning("PropertyItem::%s: cannot add the root item of a model", operation);
+        qCWarning(lcUi, "PropertyItem::%s: cannot add the root item of a model", operation);
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "analysisresult.h"
+#include "analysisresult_p.h"
 #include "curvecodec_p.h"
+#include "logging_p.h"
 #include "profile.h"
 
 #include <QtCore/qcoreapplication.h>
@@ -45,7 +47,7 @@ QString profileText(QString (Profile::*getter)(const QString &), const char *def
 void warnStatementFailed(int line, const QSqlQuery &query)
 {
     const QByteArray location = "core/results/analysisresult(" + QByteArray::number(line) + "):";
-    qWarning() << location.constData() << query.lastError();
+    qCWarning(lcResults) << location.constData() << query.lastError();
 }
 
 } // namespace
@@ -70,6 +72,107 @@ AnalysisResult::AnalysisResult(ErrorCode code) : d(new Data(shared_null))
 {
     d->value = 0.0;
     d->error = code;
+}
+
+AnalysisResult::AnalysisResult(const AnalysisResult &other) noexcept : d(other.d)
+{
+    d->ref.ref();
+}
+
+// The moved-from handle is a null result, usable like any other.
+AnalysisResult::AnalysisResult(AnalysisResult &&other) noexcept
+    : d(std::exchange(other.d, &shared_null))
+{
+    shared_null.ref.ref();
+}
+
+AnalysisResult &AnalysisResult::operator=(const AnalysisResult &other) noexcept
+{
+    other.d->ref.ref();
+    release();
+    d = other.d;
+    return *this;
+}
+
+AnalysisResult::~AnalysisResult()
+{
+    release();
+}
+
+void AnalysisResult::release() noexcept
+{
+    if (!d->ref.deref())
+        delete d;
+}
+
+double AnalysisResult::value() const noexcept
+{
+    return d->value;
+}
+
+AnalysisResult::operator double() const noexcept
+{
+    return d->value;
+}
+
+double AnalysisResult::od() const noexcept
+{
+    return d->od;
+}
+
+int AnalysisResult::id() const noexcept
+{
+    return d->id;
+}
+
+int AnalysisResult::flags() const noexcept
+{
+    return d->flags;
+}
+
+int AnalysisResult::ch() const noexcept
+{
+    return d->ch;
+}
+
+int AnalysisResult::version() const noexcept
+{
+    return d->version;
+}
+
+int AnalysisResult::recordId() const noexcept
+{
+    return d->recordId;
+}
+
+AnalysisResult::ErrorCode AnalysisResult::error() const noexcept
+{
+    return d->error;
+}
+
+ClotCurve AnalysisResult::curve() const noexcept
+{
+    return d->curve;
+}
+
+bool AnalysisResult::isValid() const noexcept
+{
+    return d->error == NoError;
+}
+
+bool AnalysisResult::isNull() const noexcept
+{
+    return d->error == NullResult;
+}
+
+bool AnalysisResult::isManualTest() const noexcept
+{
+    return testFlag(lab::ManualTest);
+}
+
+bool AnalysisResult::testFlag(lab::ResultFlag flag) const noexcept
+{
+    return (d->flags & flag) != 0;
 }
 
 void AnalysisResult::detach()

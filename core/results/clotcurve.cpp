@@ -1,5 +1,6 @@
 #include "clotcurve.h"
 #include "curvecodec_p.h"
+#include "logging_p.h"
 
 #include <QtCore/qdebug.h>
 
@@ -183,8 +184,9 @@ ClotCurve ClotCurve::fromBuffer(const QByteArray &buffer)
 {
     ClotCurve curve;
     if (!CurveCodec::decode(buffer, &curve))
-        qWarning("ClotCurve::fromBuffer: a damaged curve of %lld bytes promises more than %lld "
-                 "bytes of segments and points; it was read as an empty curve",
+        qCWarning(lcResults,
+            "ClotCurve::fromBuffer: a damaged curve of %lld bytes promises more than %lld "
+            "bytes of segments and points; it was read as an empty curve",
             qlonglong(buffer.size()), qlonglong(MaxStoredSize));
     return curve;
 }

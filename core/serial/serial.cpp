@@ -1,5 +1,6 @@
 #include "serial.h"
 
+#include "logging_p.h"
 #include "serialport_posix.h"
 #include "serialsysfs_posix.h"
 
@@ -45,7 +46,8 @@ bool Serial::open()
 bool Serial::open(OpenMode mode)
 {
     if (isOpen()) {
-        qWarning("Serial::open: Serial (%s) is already open", m_fileName.toUtf8().constData());
+        qCWarning(
+            lcSerial, "Serial::open: Serial (%s) is already open", m_fileName.toUtf8().constData());
         return false;
     }
     QString error;
@@ -71,7 +73,7 @@ bool Serial::setSettings(
     int baudRate, int dataBits, Serial::Parity parity, Serial::StopBits stopBits)
 {
     if (!isOpen()) {
-        qWarning("Serial::setSettings: File is not open");
+        qCWarning(lcSerial, "Serial::setSettings: File is not open");
         return false;
     }
     QString error;

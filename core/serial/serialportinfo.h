@@ -7,6 +7,12 @@
 #include <QtCore/qshareddata.h>
 #include <QtCore/qstring.h>
 
+/*!
+    \file serialportinfo.h
+    \brief What the system knows about its serial ports, and the lookup of
+    a USB adapter by a lasting identity.
+*/
+
 class SerialPortInfoPrivate;
 // The shared record is complete only inside the library: its release is
 // compiled there, so that code which copies and moves values needs only
@@ -39,7 +45,7 @@ QT_DECLARE_QSDP_SPECIALIZATION_DTOR_WITH_EXPORT(SerialPortInfoPrivate, LABCORE_E
     A value says what was true when it was made; it is not updated when
     adapters come and go. Copies share their data.
 
-    \b{Thread-safety:} the static functions may be called from any thread;
+    \b Thread-safety: the static functions may be called from any thread;
     a value may be copied across threads.
 */
 class LABCORE_EXPORT SerialPortInfo
@@ -49,11 +55,17 @@ public:
         \brief A null value: no port, every field empty.
     */
     SerialPortInfo();
+    /*! \brief A copy that shares \a other's data. */
     SerialPortInfo(const SerialPortInfo &other);
+    /*! \brief Takes \a other's data; \a other becomes null. */
     SerialPortInfo(SerialPortInfo &&other) noexcept = default;
+    /*! \brief Releases the data; the last copy frees it. */
     ~SerialPortInfo();
+    /*! \brief Shares \a other's data. */
     SerialPortInfo &operator=(const SerialPortInfo &other);
+    /*! \brief Swaps the data of this value and \a other. */
     QT_MOVE_ASSIGNMENT_OPERATOR_IMPL_VIA_PURE_SWAP(SerialPortInfo)
+    /*! \brief Swaps this value with \a other; never fails. */
     void swap(SerialPortInfo &other) noexcept { d.swap(other.d); }
 
     /*!
@@ -106,6 +118,7 @@ public:
         vendor id; vendorIdentifier() is 0 otherwise.
     */
     [[nodiscard]] bool hasVendorIdentifier() const;
+    /*! \brief The USB vendor id; 0 when hasVendorIdentifier() is false. */
     [[nodiscard]] quint16 vendorIdentifier() const;
 
     /*!
@@ -113,6 +126,7 @@ public:
         product id; productIdentifier() is 0 otherwise.
     */
     [[nodiscard]] bool hasProductIdentifier() const;
+    /*! \brief The USB product id; 0 when hasProductIdentifier() is false. */
     [[nodiscard]] quint16 productIdentifier() const;
 
     /*!
@@ -147,15 +161,13 @@ public:
         \a identity; empty when none does or when more than one does.
 
         \a identity, with surrounding blanks ignored, is one of:
-        \list
-        \li an absolute path: a link such as
+        - an absolute path: a link such as
             /dev/serial/by-id/usb-FTDI_FT232R_A10K5X2B-if00-port0, or a link
             of one's own to it (followed through up to eight links), or a
             device node such as /dev/ttyUSB0;
-        \li four hexadecimal digits, a colon and four more (0403:6001): the
+        - four hexadecimal digits, a colon and four more (0403:6001): the
             USB vendor and product ids, in either case;
-        \li anything else: a USB serial number, compared exactly.
-        \endlist
+        - anything else: a USB serial number, compared exactly.
 
         Two adapters of one model match the same ids, and some makers give
         every adapter the same serial number: rather than guess, the lookup

@@ -38,7 +38,9 @@ struct TestHooks
     void (*beforeWait)(int fd, short events, int timeoutMs) = nullptr;
 };
 
-LABCORE_EXPORT TestHooks &testHooks();
+// Hidden in the shared library: a test reaches it by linking the library's
+// objects (CoreForTests) or by compiling this layer in.
+TestHooks &testHooks();
 
 } // namespace SerialPortPosix
 

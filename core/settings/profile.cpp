@@ -2,6 +2,7 @@
 #include "profile_p.h"
 
 #include "interaction.h"
+#include "logging_p.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdebug.h>
@@ -60,7 +61,7 @@ void runStatement(
     // then the error as the framework prints it.
     if (!ok) {
         const QByteArray location = "core/settings/profile(" + QByteArray::number(line) + "):";
-        qWarning() << location.constData() << query.lastError();
+        qCWarning(lcSettings) << location.constData() << query.lastError();
     }
 }
 
@@ -93,11 +94,16 @@ void writeProcessStorePending()
 
 std::atomic<ProfileTestHook> profileTestHook {nullptr};
 
-void ProfilePrivate::changeAndQueue(const QString &key, const QVariant &value)
+void ProfilePrivate::change(const QString &key, const QVariant &value, bool save, QVariant *named)
 {
     QWriteLocker locker(&lock);
+    if (named) {
+        const std::lock_guard namedLocker(namedLock);
+        *named = value;
+    }
     cache.insert(key, value);
-    pending.append({key, value});
+    if (save)
+        pending.append({key, value});
 }
 
 void ProfilePrivate::removeAndQueue(const QString &key)
@@ -177,8 +183,9 @@ Profile::~Profile()
 {
     d->writePending();
     if (const qsizetype lost = d->pending.size()) {
-        qWarning("core/settings/profile(%d): %lld settings changes not written: the store is "
-                 "destroyed off the thread that owns it",
+        qCWarning(lcSettings,
+            "core/settings/profile(%d): %lld settings changes not written: the store is "
+            "destroyed off the thread that owns it",
             __LINE__, qlonglong(lost));
     }
     if (processStore == d)
@@ -280,14 +287,11 @@ QVariant Profile::value2(
 // receivers of the announcement run.
 void Profile::setValue(const QString &key, const QVariant &value, bool save)
 {
-    if (!save) {
-        QWriteLocker locker(&d->lock);
-        d->cache.insert(key, value);
+    d->change(key, value, save, nullptr);
+    if (!save)
         return;
-    }
-    d->changeAndQueue(key, value);
     atTestPoint(ProfileTestPoint::ChangeQueued, key);
-    emit valueChanged(key, value);
+    Q_EMIT valueChanged(key, value);
 }
 
 void Profile::remove(const QString &key)
@@ -316,18 +320,51 @@ void Profile::removeKey(const QString &)
     d->writePending();
 }
 
-#define LABCORE_PROFILE_DEFINE_ACCESSORS(Type, name)                                               \
-    Type Profile::name(const Type &defaultValue)                                                   \
-    {                                                                                              \
-        if (!m_##name.isValid())                                                                   \
-            m_##name                                                                               \
-                = cachedAs<Type>(value(QStringLiteral(#name), QVariant::fromValue(defaultValue))); \
-        return m_##name.value<Type>();                                                             \
-    }                                                                                              \
-    void Profile::set_##name(const Type &value, bool save)                                         \
-    {                                                                                              \
-        m_##name = QVariant::fromValue(value);                                                     \
-        setValue(QStringLiteral(#name), m_##name, save);                                           \
+// A named getter after its first read holds namedLock for a variant
+// conversion only. The first read asks value() without it (value() takes
+// the store's lock itself and may add a placeholder) and then caches the
+// answer unless a setter has cached a value meanwhile: the setter has the
+// last word.
+template<typename T>
+T ProfilePrivate::namedValue(QVariant &named, const char *name, const T &defaultValue)
+{
+    {
+        const std::lock_guard locker(namedLock);
+        if (named.isValid())
+            return named.value<T>();
+    }
+    // The key is built here only: the fast path above is a few instructions.
+    const QString key = QString::fromLatin1(name);
+    const QVariant fetched
+        = cachedAs<T>(static_cast<Profile *>(q)->value(key, QVariant::fromValue(defaultValue)));
+    atTestPoint(ProfileTestPoint::NamedValueFetched, key);
+    const std::lock_guard locker(namedLock);
+    if (!named.isValid())
+        named = fetched;
+    return named.value<T>();
+}
+
+// The member and the memory table change in one locked step, so that no
+// reader sees the getter and value() disagree.
+template<typename T>
+void ProfilePrivate::setNamedValue(QVariant &named, const QString &key, const T &value, bool save)
+{
+    const QVariant variant = QVariant::fromValue(value);
+    change(key, variant, save, &named);
+    if (!save)
+        return;
+    atTestPoint(ProfileTestPoint::ChangeQueued, key);
+    Q_EMIT static_cast<Profile *>(q)->valueChanged(key, variant);
+}
+
+#define LABCORE_PROFILE_DEFINE_ACCESSORS(Type, name)                          \
+    Type Profile::name(const Type &defaultValue)                              \
+    {                                                                         \
+        return d->namedValue<Type>(m_##name, #name, defaultValue);            \
+    }                                                                         \
+    void Profile::set_##name(const Type &value, bool save)                    \
+    {                                                                         \
+        d->setNamedValue<Type>(m_##name, QStringLiteral(#name), value, save); \
     }
 LABCORE_PROFILE_NAMED_SETTINGS(LABCORE_PROFILE_DEFINE_ACCESSORS)
 #undef LABCORE_PROFILE_DEFINE_ACCESSORS

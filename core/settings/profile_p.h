@@ -19,6 +19,8 @@
 #include <QtCore/qvariant.h>
 
 #include <atomic>
+#include <mutex>
+#include <thread>
 
 QT_BEGIN_NAMESPACE
 class QObject;
@@ -32,19 +34,48 @@ struct ProfilePendingWrite
     QVariant value;
 };
 
+// The lock of the cached named members, held for a variant copy or
+// conversion and nothing else. Taking it is one atomic exchange and giving
+// it up one store: a named getter must stay close to a bare conversion, and
+// the read side of a QReadWriteLock or a QMutex costs several times that. A
+// thread that finds it taken yields the processor, so a holder that was
+// preempted gets it back soon.
+class NamedSettingsLock
+{
+public:
+    void lock() noexcept
+    {
+        while (m_taken.exchange(true, std::memory_order_acquire)) {
+            while (m_taken.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+        }
+    }
+    void unlock() noexcept { m_taken.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_taken {false};
+};
+
 class ProfilePrivate
 {
 public:
     explicit ProfilePrivate(QObject *store) : q(store) { }
 
-    // Changes the memory table and queues the row's write in one locked
-    // step, so that the writes are queued in the order of the changes.
-    void changeAndQueue(const QString &key, const QVariant &value);
+    // Changes the memory table (and the cached member of a named setting)
+    // and, with save, queues the row's write, in one locked step, so that
+    // the writes are queued in the order of the changes.
+    void change(const QString &key, const QVariant &value, bool save, QVariant *named);
     void removeAndQueue(const QString &key);
     // Writes the queued changes, oldest first, when called on the thread
     // that owns the store (the only one that may use its connection).
     void writePending();
     bool takePending(ProfilePendingWrite *write);
+
+    // The named settings: the cached members live in Profile and are
+    // guarded by lock like the memory table.
+    template<typename T> T namedValue(QVariant &named, const char *name, const T &defaultValue);
+    template<typename T>
+    void setNamedValue(QVariant &named, const QString &key, const T &value, bool save);
 
     QObject *const q;
     QString fileName;
@@ -53,6 +84,11 @@ public:
     // Non-recursive, and never held while a signal is emitted, a slot runs
     // or a statement executes.
     mutable QReadWriteLock lock;
+    // Guards Profile's cached named members. A getter after its first read
+    // takes only this one. A setter takes it inside lock, so that the member
+    // and the memory table change together; lock is never taken while it is
+    // held.
+    NamedSettingsLock namedLock;
 };
 
 // Points at which a test can hold a thread, to force an interleaving that a
@@ -61,14 +97,18 @@ enum class ProfileTestPoint {
     // value(): the key was absent under the read lock; the write lock that
     // adds its placeholder is not taken yet.
     PlaceholderPending,
-    // setValue(..., true) and remove(): memory changed and the write queued;
-    // the change is not announced yet.
+    // setValue(..., true), a named setter with save, and remove(): memory
+    // changed and the write queued; the change is not announced yet.
     ChangeQueued,
+    // A named getter's first read: value() has answered; the cached member
+    // is not set yet.
+    NamedValueFetched,
 };
 using ProfileTestHook = void (*)(ProfileTestPoint point, const QString &key);
 
 // Null in the product; a test sets it before its threads start and resets
-// it after they ended.
-LABCORE_EXPORT extern std::atomic<ProfileTestHook> profileTestHook;
+// it after they ended. Hidden in the shared library: a test reaches it by
+// linking the library's objects (CoreForTests).
+extern std::atomic<ProfileTestHook> profileTestHook;
 
 #endif // PROFILE_P_H

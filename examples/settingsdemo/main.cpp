@@ -1,8 +1,8 @@
 // A console program built against the installed LabCore package: it keeps a
 // named setting in the settings store of its working directory.
-#include <core.h>
-#include <labglobal.h>
-#include <profile.h>
+#include <labcore/core.h>
+#include <labcore/labglobal.h>
+#include <labcore/profile.h>
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qtextstream.h>

@@ -3,10 +3,12 @@
 // the page cache: losing unsynced writes, as a power cut may, is not modelled
 // here). It counts the program's SQLite statement steps and its disk syncs,
 // and just before the N-th call of the chosen kind it kills its own process
-// (or stops it, for a test that needs a program holding its lock). The
+// (or stops it, for a test that needs a program holding its lock). It also
+// counts the changes of folder entries (rename, unlink, link). The
 // environment chooses:
 //
 //   DBUPDATE_KILLER_KIND    step | sync | fsync | fdatasync  (sync: either)
+//                           | entry | rename | unlink | link  (entry: any)
 //   DBUPDATE_KILLER_AT      N, counted from 1; unset or 0: never
 //   DBUPDATE_KILLER_ACTION  kill (SIGKILL, the default) | stop (SIGSTOP; the
 //                           call goes on after SIGCONT)
@@ -16,7 +18,7 @@
 //   DBUPDATE_KILLER_REPORT  a file that receives, at the point, one line
 //                           "killed|stopped before <kind> <N>: <what>" and, at
 //                           a normal exit, the counts: "step <n>", "fsync <n>",
-//                           "fdatasync <n>"
+//                           "fdatasync <n>", "rename <n>", "unlink <n>", "link <n>"
 //
 // It allocates nothing and uses only async-signal-safe calls once set up, so
 // that the point itself disturbs the process as little as possible.
@@ -32,8 +34,8 @@ struct sqlite3_stmt;
 
 namespace {
 
-enum Kind { Step, Fsync, Fdatasync, KindCount };
-const char *const kindNames[KindCount] = {"step", "fsync", "fdatasync"};
+enum Kind { Step, Fsync, Fdatasync, Rename, Unlink, Link, KindCount };
+const char *const kindNames[KindCount] = {"step", "fsync", "fdatasync", "rename", "unlink", "link"};
 
 using StepFunction = int (*)(sqlite3_stmt *);
 using SqlFunction = const char *(*)(sqlite3_stmt *);
@@ -45,7 +47,7 @@ struct Settings
 {
     bool initialised = false;
     bool stepChosen = false;
-    bool syncChosen[KindCount] = {};
+    bool syncChosen[KindCount] = {}; // a disk sync or a change of a folder entry
     unsigned long at = 0;
     bool stop = false;
     const char *match = nullptr;
@@ -67,8 +69,8 @@ bool equals(const char *a, const char *b)
     return a && strcmp(a, b) == 0;
 }
 
-// Read once, before the first counted call (the process is single-threaded
-// then: the program's statements and syncs come from its main thread).
+// Read once, when the library is loaded (the process is single-threaded
+// then) or at the latest before the first counted call.
 void initialise()
 {
     if (settings.initialised)
@@ -77,6 +79,9 @@ void initialise()
     settings.stepChosen = equals(kind, "step");
     settings.syncChosen[Fsync] = equals(kind, "sync") || equals(kind, "fsync");
     settings.syncChosen[Fdatasync] = equals(kind, "sync") || equals(kind, "fdatasync");
+    settings.syncChosen[Rename] = equals(kind, "entry") || equals(kind, "rename");
+    settings.syncChosen[Unlink] = equals(kind, "entry") || equals(kind, "unlink");
+    settings.syncChosen[Link] = equals(kind, "entry") || equals(kind, "link");
     settings.at = parseNumber(getenv("DBUPDATE_KILLER_AT"));
     settings.stop = equals(getenv("DBUPDATE_KILLER_ACTION"), "stop");
     settings.match = getenv("DBUPDATE_KILLER_MATCH");
@@ -185,10 +190,28 @@ const char *describeDescriptor(int fd, char *buffer, size_t size)
     return buffer;
 }
 
+// The calls of the chosen kinds so far: for "sync" fsync and fdatasync
+// together, for "entry" every rename, unlink and link.
 unsigned long syncCount()
 {
-    return (settings.syncChosen[Fsync] ? counts[Fsync] : 0)
-        + (settings.syncChosen[Fdatasync] ? counts[Fdatasync] : 0);
+    unsigned long n = 0;
+    for (int k = Fsync; k < KindCount; ++k)
+        n += settings.syncChosen[k] ? counts[k] : 0;
+    return n;
+}
+
+// A change of a folder entry: counted like a sync, described by its path.
+void countedEntry(Kind kind, const char *path)
+{
+    initialise();
+    ++counts[kind];
+    if (settings.syncChosen[kind])
+        point(kind, syncCount(), path ? path : "");
+}
+
+template<typename Function> Function next(const char *name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
 int countedSync(Kind kind, int fd, SyncFunction real)
@@ -200,6 +223,12 @@ int countedSync(Kind kind, int fd, SyncFunction real)
         point(kind, syncCount(), describeDescriptor(fd, path, sizeof path));
     }
     return real(fd);
+}
+
+// Read before main(): the program may start a thread of its own later.
+__attribute__((constructor)) void initialiseEarly()
+{
+    initialise();
 }
 
 // The counts of a run that ended normally, for a test to learn how many
@@ -254,6 +283,59 @@ __attribute__((visibility("default"))) int fdatasync(int fd)
 {
     static const auto real = reinterpret_cast<SyncFunction>(dlsym(RTLD_NEXT, "fdatasync"));
     return countedSync(Fdatasync, fd, real);
+}
+
+__attribute__((visibility("default"))) int rename(const char *from, const char *to)
+{
+    static const auto real = next<int (*)(const char *, const char *)>("rename");
+    countedEntry(Rename, from);
+    return real(from, to);
+}
+
+__attribute__((visibility("default"))) int renameat(
+    int fromDir, const char *from, int toDir, const char *to)
+{
+    static const auto real = next<int (*)(int, const char *, int, const char *)>("renameat");
+    countedEntry(Rename, from);
+    return real(fromDir, from, toDir, to);
+}
+
+__attribute__((visibility("default"))) int renameat2(
+    int fromDir, const char *from, int toDir, const char *to, unsigned flags)
+{
+    static const auto real
+        = next<int (*)(int, const char *, int, const char *, unsigned)>("renameat2");
+    countedEntry(Rename, from);
+    return real(fromDir, from, toDir, to, flags);
+}
+
+__attribute__((visibility("default"))) int unlink(const char *path)
+{
+    static const auto real = next<int (*)(const char *)>("unlink");
+    countedEntry(Unlink, path);
+    return real(path);
+}
+
+__attribute__((visibility("default"))) int unlinkat(int dir, const char *path, int flags)
+{
+    static const auto real = next<int (*)(int, const char *, int)>("unlinkat");
+    countedEntry(Unlink, path);
+    return real(dir, path, flags);
+}
+
+__attribute__((visibility("default"))) int link(const char *from, const char *to)
+{
+    static const auto real = next<int (*)(const char *, const char *)>("link");
+    countedEntry(Link, to);
+    return real(from, to);
+}
+
+__attribute__((visibility("default"))) int linkat(
+    int fromDir, const char *from, int toDir, const char *to, int flags)
+{
+    static const auto real = next<int (*)(int, const char *, int, const char *, int)>("linkat");
+    countedEntry(Link, to);
+    return real(fromDir, from, toDir, to, flags);
 }
 
 } // extern "C"

@@ -51,7 +51,7 @@ inline QProcessEnvironment killerEnvironmentAtStatement(
 
 struct KillerReport
 {
-    QMap<QString, int> counts; // "step", "fsync", "fdatasync": a run that ended
+    QMap<QString, int> counts; // "step", "fsync", "fdatasync", "rename", "unlink", "link"
     QString point; // "killed before step 17: delete from version"
 };
 
@@ -87,12 +87,16 @@ inline bool isStopped(qint64 pid)
 }
 
 // The number of points of `kind` in a run's report ("sync": fsync and
-// fdatasync together).
+// fdatasync together; "entry": rename, unlink and link together).
 inline int pointCount(const KillerReport &report, const QString &kind)
 {
     if (kind == QLatin1String("sync"))
         return report.counts.value(QStringLiteral("fsync"))
             + report.counts.value(QStringLiteral("fdatasync"));
+    if (kind == QLatin1String("entry"))
+        return report.counts.value(QStringLiteral("rename"))
+            + report.counts.value(QStringLiteral("unlink"))
+            + report.counts.value(QStringLiteral("link"));
     return report.counts.value(kind, -1);
 }
 

@@ -150,6 +150,22 @@ QStringList checkBackups(const QString &work, const Snapshot &before)
     return faults;
 }
 
+// A folder with its subfolders (the databases and backup/).
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QDir source(from);
+    for (const QFileInfo &entry :
+        source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyTree(entry.filePath(), target)
+                          : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class tst_DbUpdateCrash : public QObject
@@ -159,6 +175,8 @@ private slots:
     void initTestCase();
     void killedAndRunAgain_data();
     void killedAndRunAgain();
+    void restoreKilledAndRunAgain_data();
+    void restoreKilledAndRunAgain();
 
 private:
     QString setPath(const QString &name) const { return m_dir.filePath(name); }
@@ -305,6 +323,122 @@ void tst_DbUpdateCrash::killedAndRunAgain()
         qPrintable(QStringLiteral("the next run's log does not say that the previous run was "
                                   "interrupted, after %1 %2")
                        .arg(kind, unreported.join(QLatin1String(", ")))));
+}
+
+void tst_DbUpdateCrash::restoreKilledAndRunAgain_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("spread"); // 0: every point
+
+    QTest::newRow("every statement") << "step" << 0;
+    QTest::newRow("every sync") << "sync" << 0;
+    QTest::newRow("every rename, unlink and link") << "entry" << 0;
+}
+
+// `dbupdate --restore` killed at a point: data.db is then either the file it
+// was or the backup's content, never a mix, and the same command run again
+// completes the restore, with the replaced database kept as a backup.
+void tst_DbUpdateCrash::restoreKilledAndRunAgain()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, spread);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The legacy set upgraded, with the backups of its first run.
+    const QString start = dir.filePath(QStringLiteral("start"));
+    QVERIFY(QDir().mkpath(start));
+    for (int i = 0; i < databases.size(); ++i) {
+        const QString sql
+            = QStringLiteral(LEGACY_FIXTURES_DIR "/%1.sql")
+                  .arg(QStringList {"profile_v0", "data_v0", "qc_v0", "syslog_v0"}.at(i));
+        QString error;
+        QVERIFY2(loadSql(sql, QDir(start).filePath(databases.at(i)), &error), qPrintable(error));
+    }
+    QCOMPARE(run(program, {}, start).exitCode, 0);
+    const QStringList dataBackups = QDir(QDir(start).filePath(QStringLiteral("backup")))
+                                        .entryList({QStringLiteral("data-v0-*.db")});
+    QCOMPARE(dataBackups.size(), 1);
+    const QString backup = QStringLiteral("backup/") + dataBackups.first();
+    const QByteArray backupBytes = readFile(QDir(start).filePath(backup));
+    const QStringList old = exactDump(QDir(start).filePath(QStringLiteral("data.db")));
+    const QStringList restored = exactDump(QDir(start).filePath(backup));
+    QVERIFY(old != restored);
+
+    const QString reference = dir.filePath(QStringLiteral("reference"));
+    QVERIFY(copyTree(start, reference));
+    const QString countFile = dir.filePath(QStringLiteral("reference.counts"));
+    const Run complete = run(
+        program, {QStringLiteral("--restore"), backup}, reference, killerEnvironment(countFile));
+    QVERIFY2(complete.exitStatus == QProcess::NormalExit && complete.exitCode == 0,
+        qPrintable(complete.out + complete.err));
+    const int count = pointCount(readKillerReport(countFile), kind);
+    QVERIFY2(count > 0, qPrintable(QStringLiteral("no %1 points in a restore").arg(kind)));
+
+    const QList<int> points = choosePoints(count, spread);
+    QStringList divergences;
+    for (const int k : points) {
+        const QString work = dir.filePath(QStringLiteral("run-%1").arg(k));
+        const QString reportFile = dir.filePath(QStringLiteral("run-%1.report").arg(k));
+        QVERIFY(copyTree(start, work));
+        const QString data = QDir(work).filePath(QStringLiteral("data.db"));
+
+        const Run killed = run(program, {QStringLiteral("--restore"), backup}, work,
+            killerEnvironment(reportFile, kind, k));
+        const KillerReport report = readKillerReport(reportFile);
+        QVERIFY2(killed.exitStatus == QProcess::CrashExit && !report.point.isEmpty(),
+            qPrintable(QStringLiteral("%1 %2: the restore ended before it (%3 points); exit %4\n%5")
+                           .arg(kind)
+                           .arg(k)
+                           .arg(count)
+                           .arg(killed.exitCode)
+                           .arg(killed.out + killed.err)));
+        QStringList faults;
+        const QStringList between = exactDump(data);
+        if (between != old && between != restored)
+            faults.append(QStringLiteral("after the kill data.db is neither the old file nor the "
+                                         "backup: ")
+                + difference(restored, between));
+        if (integrityCheck(data) != QLatin1String("ok"))
+            faults.append(
+                QStringLiteral("after the kill data.db: integrity: ") + integrityCheck(data));
+
+        const Run again = run(program, {QStringLiteral("--restore"), backup}, work);
+        if (again.exitStatus != QProcess::NormalExit || again.exitCode != 0)
+            faults.append(QStringLiteral("the same restore again exited with %1: %2")
+                              .arg(again.exitCode)
+                              .arg(again.out + again.err));
+        if (exactDump(data) != restored)
+            faults.append(QStringLiteral("data.db differs from the backup: ")
+                + difference(restored, exactDump(data)));
+        if (readFile(QDir(work).filePath(backup)) != backupBytes)
+            faults.append(QStringLiteral("the restored backup changed"));
+        // The database it replaced is kept, sound, in backup/.
+        bool oldKept = false;
+        QDir backups(QDir(work).filePath(QStringLiteral("backup")));
+        for (const QString &name : backups.entryList({QStringLiteral("data-v3-*.db")}))
+            oldKept = oldKept
+                || (integrityCheck(backups.filePath(name)) == QLatin1String("ok")
+                    && exactDump(backups.filePath(name)) == old);
+        if (!oldKept)
+            faults.append(QStringLiteral("the replaced data.db is kept in no backup"));
+        const QStringList left = QDir(work).entryList(
+            {QStringLiteral("data.db?*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (!left.isEmpty())
+            faults.append(QStringLiteral("left beside data.db: ") + left.join(QLatin1String(", ")));
+        if (!faults.isEmpty()) {
+            divergences.append(
+                report.point + QLatin1String("\n    ") + faults.join(QLatin1String("\n    ")));
+            qWarning("divergence: %s", qPrintable(divergences.last()));
+        }
+        QVERIFY(QDir(work).removeRecursively());
+        QFile::remove(reportFile);
+    }
+    qInfo("crash points: restore, %s: %lld of %d tried, %lld divergences", qPrintable(kind),
+        qlonglong(points.size()), count, qlonglong(divergences.size()));
+    QVERIFY2(divergences.isEmpty(),
+        qPrintable(QStringLiteral("%1 of %2 kill points of a restore diverge")
+                       .arg(divergences.size())
+                       .arg(points.size())));
 }
 
 QTEST_GUILESS_MAIN(tst_DbUpdateCrash)

@@ -295,7 +295,10 @@ void tst_DbUpdate::options_data()
     const QStringList usage = {"Usage: dbupdate [LOG-FILE [TRANSLATION...]]",
         "  --help        show this text; touches nothing",
         "  --version     show the version; touches nothing",
-        "       dbupdate --check [TRANSLATION...]",
+        "       dbupdate --check | --verify | --list-backups [TRANSLATION...]",
+        "       dbupdate --restore BACKUP [TRANSLATION...]",
+        "  --verify      check that each database is sound: SQLite's full integrity",
+        "  --list-backups", "  --restore BACKUP",
         "  --check       show each database's version, its current version and what",
         "  2  an upgrade is pending (a run would upgrade or create a database)",
         "Exit status:", "  0  every database was upgraded or was already up to date",
@@ -344,13 +347,17 @@ void tst_DbUpdate::optionLikeArguments_data()
     QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("logWarning"); // a line the log starts with, if any
 
-    const QString hint = QStringLiteral("dbupdate: \"%1\" is not an option; it names the log "
-                                        "file (options: --help, --version, --check)\n");
+    const QString hint = QStringLiteral(
+        "dbupdate: \"%1\" is not an option; it names the log "
+        "file (options: --help, --version, --check, --verify, --list-backups, --restore)\n");
     QTest::newRow("--check2") << QStringList {"--check2"} << hint.arg("--check2") << QString();
     QTest::newRow("--Help") << QStringList {"--Help"} << hint.arg("--Help") << QString();
     QTest::newRow("--version2") << QStringList {"--version2"} << hint.arg("--version2")
                                 << QString();
     QTest::newRow("--help=1") << QStringList {"--help=1"} << hint.arg("--help=1") << QString();
+    QTest::newRow("--verify2") << QStringList {"--verify2"} << hint.arg("--verify2") << QString();
+    QTest::newRow("--restore=data.db")
+        << QStringList {"--restore=data.db"} << hint.arg("--restore=data.db") << QString();
     QTest::newRow("-h") << QStringList {"-h"} << QString() << QString();
     QTest::newRow("--help second") << QStringList {"update.log", "--help"} << QString()
                                    << "Warning: translation --help not found in ., .., ";

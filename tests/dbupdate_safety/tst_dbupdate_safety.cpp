@@ -91,6 +91,7 @@ private slots:
     void upToDateRunWritesNoBackup();
     void changesOnlyInWriteAheadLog();
     void versionReadAgainOnceHeld();
+    void killedRestoreIsClearedByTheNextRun();
 };
 
 void tst_DbUpdateSafety::initTestCase()
@@ -407,6 +408,54 @@ void tst_DbUpdateSafety::versionReadAgainOnceHeld()
         qPrintable(output));
     for (const QString &db : databases)
         QCOMPARE(dump(dir.filePath(db)), dump(QDir(reference).filePath(db)));
+}
+
+// A restore killed just before it replaces the database leaves its copy
+// beside the database and the live database under a backup's name. That name
+// is no backup: --list-backups says so, and the next plain run removes both
+// leftovers, says so in its log, and finds data.db as it was.
+void tst_DbUpdateSafety::killedRestoreIsClearedByTheNextRun()
+{
+    TestWorkDir dir;
+    QVERIFY(setUpWorkstation(dir.path(), 0, 0));
+    QCOMPARE(run(program, {}, dir.path()).exitCode, 0);
+    const QStringList backups = backupsOf(dir.path(), QStringLiteral("data.db"));
+    QCOMPARE(backups.size(), 1);
+    const QStringList before = dump(QStringLiteral("data.db"));
+
+    const QString report = dir.filePath(QStringLiteral("killer.report"));
+    const Run killed = run(program, {QStringLiteral("--restore"), backups.first()}, dir.path(),
+        CrashHarness::killerEnvironment(report, QStringLiteral("rename"), 1));
+    QCOMPARE(killed.exitStatus, QProcess::CrashExit);
+    QCOMPARE(CrashHarness::readKillerReport(report).point,
+        QStringLiteral("killed before rename 1: data.db.restoring"));
+    QVERIFY(QFileInfo::exists(QStringLiteral("data.db.restoring")));
+    QStringList links = backupsOf(dir.path(), QStringLiteral("data.db"));
+    links.removeOne(backups.first());
+    QCOMPARE(links.size(), 1);
+    const QString link = QStringLiteral("backup/") + QFileInfo(links.first()).fileName();
+
+    const Run list = run(program, {QStringLiteral("--list-backups")}, dir.path());
+    QCOMPARE(list.exitCode, 1);
+    QVERIFY2(list.out.contains(QRegularExpression(
+                 QStringLiteral("^%1: data\\.db, taken [0-9: -]+, [0-9]+ bytes: no backup, but "
+                                "data\\.db itself under a second name \\(a restore was "
+                                "interrupted; the next run removes it\\)$")
+                     .arg(QRegularExpression::escape(link)),
+                 QRegularExpression::MultilineOption)),
+        qPrintable(list.out));
+
+    QCOMPARE(run(program, {QStringLiteral("update.log")}, dir.path()).exitCode, 0);
+    const QStringList lines = readLines(QStringLiteral("update.log"));
+    for (const QString &leftover : {QStringLiteral("data.db.restoring"), link}) {
+        QVERIFY2(lines.contains(QStringLiteral("Warning: a restore was interrupted before it "
+                                               "replaced the database: %1 removed")
+                                    .arg(leftover)),
+            qPrintable(lines.join(QLatin1Char('\n'))));
+    }
+    QVERIFY(!QFileInfo::exists(QStringLiteral("data.db.restoring")));
+    QCOMPARE(backupsOf(dir.path(), QStringLiteral("data.db")), backups);
+    QCOMPARE(dump(QStringLiteral("data.db")), before);
 }
 
 QTEST_GUILESS_MAIN(tst_DbUpdateSafety)

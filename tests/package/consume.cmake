@@ -23,6 +23,15 @@ foreach(f lib/cmake/LabCore/LabCoreConfig.cmake lib/cmake/LabCore/LabCoreConfigV
         message(FATAL_ERROR "missing from the installed package: ${f}")
     endif()
 endforeach()
+# The API reference, when the build makes it.
+if(DOCS)
+    foreach(f share/doc/LabCore/labcore.qch share/doc/LabCore/html/index.html
+              share/doc/LabCore/html/classProfile.html)
+        if(NOT EXISTS ${prefix}/${f})
+            message(FATAL_ERROR "missing from the installed package: ${f}")
+        endif()
+    endforeach()
+endif()
 # The installed labcurves finds the installed library by itself.
 run(${prefix}/bin/labcurves --version)
 # The installed labprofile finds its catalogue where the package puts it.

@@ -1,4 +1,5 @@
 #include "analysisresult.h"
+#include "analysisresult_p.h"
 
 #include <QtCore/qthread.h>
 #include <QtTest/qtest.h>
@@ -17,6 +18,7 @@ class tst_AnalysisResult : public QObject
 private slots:
     void defaultIsNull();
     void defaultsShareTheNullRecord();
+    void moveLeavesANullResult();
     void classification_data();
     void classification();
     void errorTexts_data();
@@ -51,20 +53,20 @@ void tst_AnalysisResult::defaultIsNull()
 
 void tst_AnalysisResult::defaultsShareTheNullRecord()
 {
-    const int before = AnalysisResult::shared_null.ref.loadRelaxed();
+    const int before = AnalysisResultPrivate::sharedNull().ref.loadRelaxed();
     QVERIFY(before >= 1);
     {
         AnalysisResult a;
         AnalysisResult b;
         QVERIFY(a.isCopyOf(b));
-        QCOMPARE(AnalysisResult::shared_null.ref.loadRelaxed(), before + 2);
+        QCOMPARE(AnalysisResultPrivate::sharedNull().ref.loadRelaxed(), before + 2);
 
         b.setId(5);
         QVERIFY(!a.isCopyOf(b));
         QCOMPARE(a.id(), 0);
         QCOMPARE(b.id(), 5);
-        QCOMPARE(AnalysisResult::shared_null.id, 0);
-        QCOMPARE(AnalysisResult::shared_null.ref.loadRelaxed(), before + 1);
+        QCOMPARE(AnalysisResultPrivate::sharedNull().id, 0);
+        QCOMPARE(AnalysisResultPrivate::sharedNull().ref.loadRelaxed(), before + 1);
 
         // Assigning a null result back shares the null record again.
         b = a;
@@ -73,7 +75,33 @@ void tst_AnalysisResult::defaultsShareTheNullRecord()
         moved = AnalysisResult(2.0);
         QCOMPARE(moved.value(), 2.0);
     }
-    QCOMPARE(AnalysisResult::shared_null.ref.loadRelaxed(), before);
+    QCOMPARE(AnalysisResultPrivate::sharedNull().ref.loadRelaxed(), before);
+}
+
+void tst_AnalysisResult::moveLeavesANullResult()
+{
+    const int before = AnalysisResultPrivate::sharedNull().ref.loadRelaxed();
+    {
+        AnalysisResult source(12.5);
+        const AnalysisResult copy = source;
+
+        // The record moves; the source is a null result, usable as any.
+        AnalysisResult target(std::move(source));
+        QVERIFY(target.isCopyOf(copy));
+        QVERIFY(source.isNull());
+        QCOMPARE(source.value(), 0.0);
+        QVERIFY(source.isCopyOf(AnalysisResult()));
+        source.setId(3);
+        QCOMPARE(copy.id(), 0);
+
+        source = std::move(target);
+        QVERIFY(source.isCopyOf(copy));
+        swap(source, target);
+        QVERIFY(target.isCopyOf(copy));
+        QCOMPARE(source.id(), 3);
+        QCOMPARE(target.value(), 12.5);
+    }
+    QCOMPARE(AnalysisResultPrivate::sharedNull().ref.loadRelaxed(), before);
 }
 
 void tst_AnalysisResult::classification_data()

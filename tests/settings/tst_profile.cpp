@@ -13,6 +13,7 @@
 #include <QtTest/qtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 using SettingRows = QList<std::pair<QString, QVariant>>; // name, value
@@ -72,6 +73,41 @@ private:
     QSemaphore m_release;
 };
 
+// Runs read on a worker thread while the first thread that reaches point for
+// key waits there, and lets that thread go on once the worker has ended: the
+// worker reads in the middle of the held thread's call.
+class ReadWhileHeld
+{
+public:
+    ReadWhileHeld(ProfileTestPoint point, const QString &key, std::function<void()> read)
+        : m_point(point), m_key(key), m_read(std::move(read))
+    {
+        s_current = this;
+        profileTestHook = &hook;
+    }
+    ~ReadWhileHeld() { profileTestHook = nullptr; }
+
+    bool hasRead() const { return m_hasRead; }
+
+private:
+    static void hook(ProfileTestPoint point, const QString &key)
+    {
+        ReadWhileHeld *self = s_current;
+        if (point != self->m_point || key != self->m_key || !self->m_armed.exchange(false))
+            return;
+        Worker reader(QThread::create(self->m_read));
+        reader->start();
+        self->m_hasRead = reader->wait(30000);
+    }
+
+    static inline ReadWhileHeld *s_current = nullptr;
+    const ProfileTestPoint m_point;
+    const QString m_key;
+    const std::function<void()> m_read;
+    std::atomic<bool> m_armed {true};
+    bool m_hasRead = false;
+};
+
 class tst_Profile : public QObject
 {
     Q_OBJECT
@@ -109,6 +145,10 @@ private slots:
     void placeholdersNeverReplaceStoredValues_data();
     void placeholdersNeverReplaceStoredValues();
     void setValueRunsNoForeignQueuedCalls();
+    void namedGetterNeverCachesOverASetter_data();
+    void namedGetterNeverCachesOverASetter();
+    void namedSettingReadDuringItsSetter_data();
+    void namedSettingReadDuringItsSetter();
     void receiverOnWorkerMayWaitForOwner_data();
     void receiverOnWorkerMayWaitForOwner();
     void processWideStoreWritesBeforeExit_data();
@@ -655,6 +695,85 @@ void tst_Profile::placeholdersNeverReplaceStoredValues()
     QVERIFY(profile.keys().contains(key));
     if (save)
         QCOMPARE(TestDatabase(QStringLiteral("profile.db")).row(key).first, QVariant(5));
+}
+
+void tst_Profile::namedGetterNeverCachesOverASetter_data()
+{
+    QTest::addColumn<bool>("save");
+
+    QTest::newRow("set in memory") << false;
+    QTest::newRow("set and saved") << true;
+}
+
+void tst_Profile::namedGetterNeverCachesOverASetter()
+{
+    QFETCH(bool, save);
+
+    createProfileDatabase(QStringLiteral("profile.db"));
+    createOtherDatabases();
+    Profile profile;
+    const QString key = QStringLiteral("hospital");
+    const QString before = QStringLiteral("默认医院");
+    const QString after = QStringLiteral("中心医院");
+
+    // A worker's first read has its answer from the memory table but has
+    // not cached it yet when the owning thread sets the setting.
+    QString seen;
+    Worker reader; // declared first, so that it is released before it is waited for
+    HeldThread held(ProfileTestPoint::NamedValueFetched, key);
+    reader.reset(QThread::create([&] { seen = profile.hospital(before); }));
+    reader->start();
+    QVERIFY(held.waitUntilHeld());
+    profile.set_hospital(after, save);
+    held.release();
+    QVERIFY(reader->wait(30000));
+
+    // That read may answer as before or after the change; the setter's
+    // value stays for every later read, on any thread.
+    QVERIFY2(seen == before || seen == after, qPrintable(seen));
+    QCOMPARE(profile.hospital(before), after);
+    QString seenLater;
+    Worker later(QThread::create([&] { seenLater = profile.hospital(before); }));
+    later->start();
+    QVERIFY(later->wait(30000));
+    QCOMPARE(seenLater, after);
+    QCOMPARE(profile.value(key), QVariant(after));
+}
+
+void tst_Profile::namedSettingReadDuringItsSetter_data()
+{
+    QTest::addColumn<bool>("readFirst"); // the getter's member is valid before the set
+
+    QTest::newRow("cached before") << true;
+    QTest::newRow("never read before") << false;
+}
+
+void tst_Profile::namedSettingReadDuringItsSetter()
+{
+    QFETCH(bool, readFirst);
+
+    const QString key = QStringLiteral("manual_input_flag");
+    createProfileDatabase(QStringLiteral("profile.db"), {{key, "M"}});
+    createOtherDatabases();
+    Profile profile;
+    if (readFirst)
+        QCOMPARE(profile.manual_input_flag(QStringLiteral("?")), QStringLiteral("M"));
+
+    // The owning thread's setter is held after its change and before the
+    // announcement; a worker reads the setting through the getter and
+    // through value(). Both must show one and the same value, the new one.
+    QString named;
+    QVariant generic;
+    ReadWhileHeld reading(ProfileTestPoint::ChangeQueued, key, [&] {
+        named = profile.manual_input_flag(QStringLiteral("?"));
+        generic = profile.value(key);
+    });
+    profile.set_manual_input_flag(QStringLiteral("手工"), true);
+    QVERIFY(reading.hasRead());
+    QCOMPARE(named, QStringLiteral("手工"));
+    QCOMPARE(generic, QVariant(QStringLiteral("手工")));
+    QCOMPARE(TestDatabase(QStringLiteral("profile.db")).row(key).first,
+        QVariant(QStringLiteral("手工")));
 }
 
 void tst_Profile::setValueRunsNoForeignQueuedCalls()

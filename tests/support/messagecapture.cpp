@@ -39,12 +39,19 @@ QStringList MessageCapture::messages() const
     return m_messages;
 }
 
+QStringList MessageCapture::categories() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_categories;
+}
+
 void MessageCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     MessageCapture *capture = current.load();
     if (capture && type == capture->m_type) {
         QMutexLocker locker(&capture->m_mutex);
         capture->m_messages.append(text);
+        capture->m_categories.append(QString::fromLatin1(context.category));
         return;
     }
     if (capture && capture->m_previous)

@@ -18,6 +18,8 @@ public:
     MessageCapture &operator=(const MessageCapture &) = delete;
 
     QStringList messages() const;
+    // The logging category of each message, in the same order.
+    QStringList categories() const;
     // Stops capturing early, so that the test's own checks are not captured.
     void stop();
 
@@ -29,6 +31,7 @@ private:
     bool m_active = false;
     mutable QMutex m_mutex;
     QStringList m_messages;
+    QStringList m_categories;
 };
 
 #endif // MESSAGECAPTURE_H
