@@ -109,6 +109,8 @@ This package holds the library and its English translation catalogue.")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/control/liblabcore1/triggers)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/finish-packages.cmake)
+# The package a dependant builds against, named in the library's symbols file.
+set(CPACK_LABCORE_DEVELOPMENT_PACKAGE ${labcore_deb_development})
 
 # The CMake package finds Qt's Core, Sql, Gui and Widgets modules.
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${labcore_deb_development})

@@ -8,7 +8,11 @@
 #   absolute paths, installs them executable and has no /usr/share/doc: the
 #   md5sums are made again, the debug files get mode 644 and the doc folder
 #   becomes a link to the one of the package whose symbols it holds (which
-#   it depends on), as Debian's own -dbgsym packages do.
+#   it depends on), as Debian's own -dbgsym packages do;
+# - a package with a shlibs file also gets a symbols file listing every
+#   symbol its library exports, each with the package's version as the least
+#   version that provides it (the same promise as shlibs, symbol by symbol:
+#   no history of when each symbol appeared is kept yet).
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -39,6 +43,49 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
             set(changed TRUE)
         endif()
     endforeach()
+
+    if(EXISTS ${dir}/DEBIAN/shlibs)
+        file(STRINGS ${dir}/DEBIAN/shlibs shlibs)
+        file(STRINGS ${dir}/DEBIAN/control version REGEX "^Version: ")
+        string(REGEX REPLACE "^Version: " "" version "${version}")
+        set(symbols "")
+        foreach(line IN LISTS shlibs)
+            if(NOT line MATCHES "^([^ ]+) ([0-9]+) ([^ ]+) ")
+                message(FATAL_ERROR "${deb}: unexpected shlibs line: ${line}")
+            endif()
+            set(soname ${CMAKE_MATCH_1}.so.${CMAKE_MATCH_2})
+            set(package ${CMAKE_MATCH_3})
+            file(GLOB library ${dir}/usr/lib/${soname} ${dir}/usr/lib/*/${soname})
+            if(NOT library)
+                message(FATAL_ERROR "${deb}: no ${soname} for its shlibs")
+            endif()
+            execute_process(COMMAND nm -D --defined-only ${library}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+            if(NOT rc EQUAL 0)
+                message(FATAL_ERROR "nm -D ${library}: ${err}")
+            endif()
+            string(APPEND symbols "${soname} ${package} #MINVER#\n"
+                "* Build-Depends-Package: ${CPACK_LABCORE_DEVELOPMENT_PACKAGE}\n")
+            string(REPLACE "\n" ";" lines "${out}")
+            set(exported)
+            foreach(entry IN LISTS lines)
+                if(NOT entry MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^@ ]+)$")
+                    continue()
+                endif()
+                set(symbol ${CMAKE_MATCH_1})
+                # The linker's own markers are no part of the interface.
+                if(NOT symbol MATCHES "^(_edata|_end|__bss_start|_init|_fini)$")
+                    list(APPEND exported ${symbol})
+                endif()
+            endforeach()
+            list(SORT exported)
+            foreach(symbol IN LISTS exported)
+                string(APPEND symbols " ${symbol}@Base ${version}\n")
+            endforeach()
+        endforeach()
+        file(WRITE ${dir}/DEBIAN/symbols "${symbols}")
+        set(changed TRUE)
+    endif()
 
     if(deb MATCHES "\\.ddeb$")
         file(GLOB_RECURSE debug_files RELATIVE ${dir} ${dir}/usr/*)
