@@ -216,3 +216,36 @@ bool CurveCatalogue::find(qint64 id, CurveEntry *entry, bool *found)
     }
     return true;
 }
+
+bool CurveCatalogue::results(const CurveEntry &entry, QList<StoredResult> *rows)
+{
+    rows->clear();
+    bool ok = false;
+    const QStringList columns = this->columns(QStringLiteral("results"), &ok);
+    if (!ok)
+        return false;
+    for (const char *name :
+        {"patientid", "item", "subitem", "version", "result", "unit", "flag", "displayorder"}) {
+        if (!columns.contains(QLatin1String(name)))
+            return fail(columns.isEmpty() ? QStringLiteral("no results table")
+                                          : QStringLiteral("the results table has no %1 column")
+                                                .arg(QLatin1String(name)));
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.setForwardOnly(true);
+    const QString what = QStringLiteral("cannot read the results of curve %1: ").arg(entry.id);
+    if (!query.prepare(QStringLiteral(
+            "select subitem, result, unit, flag from results where patientId = :patientId and "
+            "item = :item and version = :version order by id")))
+        return failQuery(what, query.lastError());
+    query.bindValue(QStringLiteral(":patientId"), entry.patientId);
+    query.bindValue(QStringLiteral(":item"), entry.item);
+    query.bindValue(QStringLiteral(":version"), entry.version);
+    if (!query.exec())
+        return failQuery(what, query.lastError());
+    while (query.next())
+        rows->append({query.value(0), query.value(1), query.value(2), query.value(3)});
+    if (query.lastError().isValid())
+        return failQuery(what, query.lastError());
+    return true;
+}

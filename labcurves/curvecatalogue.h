@@ -24,6 +24,16 @@ struct CurveEntry
     QByteArray blob;
 };
 
+// A row of the results table: one computed value of a test (sub-item PT.T,
+// PT.INR, ...).
+struct StoredResult
+{
+    QVariant subitem;
+    QVariant result;
+    QVariant unit;
+    QVariant flag;
+};
+
 // The stored curves of one data.db, opened read-only on a connection of its
 // own. open() checks that the file is a data database at version 3 (a curve
 // table with a result version, and the patient table) before anything is read.
@@ -53,6 +63,9 @@ public:
     // False with an error when the query fails; true with *found false when
     // there is no such curve.
     bool find(qint64 id, CurveEntry *entry, bool *found);
+    // The results computed from the curve: those of its patient, item and
+    // result version, in the order they were saved.
+    bool results(const CurveEntry &entry, QList<StoredResult> *rows);
 
 private:
     bool fail(const QString &message);
