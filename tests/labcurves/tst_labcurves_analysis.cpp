@@ -208,6 +208,7 @@ QString escapedForText(const QString &text)
     QString result = text;
     result.replace(QLatin1String("\\"), QLatin1String("\\\\"));
     result.replace(QLatin1String("\n"), QLatin1String("\\n"));
+    result.replace(QLatin1String("\x1b"), QLatin1String("\\x1b"));
     return result;
 }
 
@@ -320,6 +321,7 @@ void tst_LabCurvesAnalysis::buildDatabase()
     QVERIFY(db.addPatient(2, QStringLiteral("3"), QStringLiteral("2024-05-06")));
     QVERIFY(db.addPatient(3, QStringLiteral("QC-1"), QStringLiteral("2024-05-07")));
     QVERIFY(db.addPatient(4, QStringLiteral("7"), QStringLiteral("2024-05-08")));
+    QVERIFY(db.addPatient(5, QStringLiteral("A\nB\x1b"), QStringLiteral("2024-05-09")));
 
     QList<double> clot;
     for (int k = 0; k < 200; ++k)
@@ -336,6 +338,7 @@ void tst_LabCurvesAnalysis::buildDatabase()
     QVERIFY(db.addCurve(
         5, 2, QStringLiteral("F,\"8\"\n因子"), 1, curveBlob(0, {{0.0, 1.0, {1.0, 2.0, 4.0}}})));
     QVERIFY(db.addCurve(6, 4, QStringLiteral("PT"), 1, curveBlob(0, clotting).chopped(30)));
+    QVERIFY(db.addCurve(7, 5, QStringLiteral("TT"), 1, curveBlob(0, {{0.0, 1.0, {1.0}}})));
 
     const QString insert = QStringLiteral(
         "insert into results(id, patientId, item, subitem, version, result, unit, flag, "
@@ -647,6 +650,11 @@ void tst_LabCurvesAnalysis::listFormats()
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
     QVERIFY(document.isArray());
     const QJsonArray objects = document.array();
+    // Control characters inside strings escaped, as JSON requires (Qt's
+    // reader would take them raw): the only raw one is the line break that
+    // ends each object's line.
+    for (const char c : json.out)
+        QVERIFY2(uchar(c) >= 0x20 || c == '\n', qPrintable(QString::number(uchar(c), 16)));
 
     QCOMPARE(csvRows.size(), textRows.size());
     QCOMPARE(objects.size(), textRows.size());
@@ -674,6 +682,8 @@ void tst_LabCurvesAnalysis::listFormats()
         QVERIFY(object.value(QLatin1String("curve")).isDouble());
         QVERIFY(object.value(QLatin1String("points")).isDouble());
         QVERIFY(object.value(QLatin1String("sample")).isString());
+        QVERIFY(object.value(QLatin1String("patient")).isDouble());
+        QVERIFY(object.value(QLatin1String("version")).isDouble());
         const bool damaged = row.first() == QLatin1String("6");
         QCOMPARE(object.value(QLatin1String("damage")).isString(), damaged);
         QCOMPARE(!csvRow.last().isEmpty(), damaged);
@@ -681,6 +691,10 @@ void tst_LabCurvesAnalysis::listFormats()
             QCOMPARE(
                 object.value(QLatin1String("item")).toString(), QString::fromUtf8("F,\"8\"\n因子"));
             QCOMPARE(csvRow.at(4), QString::fromUtf8("F,\"8\"\n因子"));
+        }
+        if (row.first() == QLatin1String("7")) {
+            QCOMPARE(object.value(QLatin1String("sample")).toString(), QStringLiteral("A\nB\x1b"));
+            QCOMPARE(csvRow.at(2), QStringLiteral("A\nB\x1b"));
         }
     }
 }
