@@ -98,8 +98,8 @@ int LabCurves::list()
         return writeFailed(out, "the list");
     CurveListWriter writer(m_options.format, &out);
     const CurveCatalogue::Filter filter {m_options.date, m_options.sampleNo, m_options.item};
-    const bool ok = catalogue.list(filter,
-        [&writer](const CurveEntry &entry) { writer.add(entry, CurveBlob::inspect(entry.blob)); });
+    const bool ok = catalogue.listLayouts(filter,
+        [&writer](const CurveEntry &entry, const CurveBlob &blob) { writer.add(entry, blob); });
     if (!writer.finish() || !out.commit())
         return writeFailed(out, "the list");
     if (!ok)
@@ -249,6 +249,7 @@ int LabCurves::plot()
 
     // Every curve is read, and found sound, before anything is drawn.
     QList<PlottedCurve> curves;
+    const bool withResults = catalogue.hasResultsTable();
     QString title;
     QString caption;
     for (qint64 id : std::as_const(m_options.curveIds)) {
@@ -257,7 +258,7 @@ int LabCurves::plot()
         QList<StoredResult> rows;
         if (!load(&catalogue, id, &entry, &plotted.curve))
             return 1;
-        if (!catalogue.results(entry, &rows))
+        if (withResults && !catalogue.results(entry, &rows))
             return fail(catalogue.errorString());
         caption = resultsCaption(rows);
         plotted.label = QStringLiteral("curve %1 · sample %2 · %3 · %4 · result version %5")
