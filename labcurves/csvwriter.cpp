@@ -1,7 +1,7 @@
 #include "csvwriter.h"
 #include "outputfile.h"
 
-#include <analysisresult.h>
+#include <clotcurve.h>
 
 #include <QtCore/qlocale.h>
 

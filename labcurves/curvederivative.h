@@ -1,7 +1,7 @@
 #ifndef CURVEDERIVATIVE_H
 #define CURVEDERIVATIVE_H
 
-#include <analysisresult.h>
+#include <clotcurve.h>
 
 // The derivative of a curve over time, segment by segment: a segment is one
 // run of the measurement, and a slope across the gap between two runs would

@@ -1,20 +1,13 @@
 #ifndef CURVEPLOT_H
 #define CURVEPLOT_H
 
-#include <analysisresult.h>
+#include "plotmodule.h"
 
 #include <QtCore/qlist.h>
 #include <QtCore/qsize.h>
 #include <QtCore/qstring.h>
 
 class QPainter;
-
-// One curve of a plot, with the text that names it in the legend.
-struct PlottedCurve
-{
-    ClotCurve curve;
-    QString label;
-};
 
 // Draws curves into a rectangle of a paint device: title and caption, framed
 // plot area with grid, ticks and their labels, axis titles, and each segment

@@ -4,11 +4,11 @@
 #include "curvecatalogue.h"
 #include "curvederivative.h"
 #include "curvelistwriter.h"
-#include "curveplot.h"
 #include "outputfile.h"
+#include "plotmodule.h"
 #include "printabletext.h"
 
-#include <analysisresult.h>
+#include <clotcurve.h>
 
 #include <QtCore/qfileinfo.h>
 
@@ -55,7 +55,9 @@ void appendColumn(QByteArray *line, const QString &value, int width)
 
 } // namespace
 
-LabCurves::LabCurves(const CommandLine::Options &options) : m_options(options) { }
+LabCurves::LabCurves(const CommandLine::Options &options, const PlotModule *plotModule)
+    : m_options(options), m_plotModule(plotModule)
+{ }
 
 void LabCurves::printError(const QString &message)
 {
@@ -277,13 +279,23 @@ int LabCurves::plot()
         caption.clear(); // each curve's results are in its legend entry
     }
 
-    const bool svg = !out.isStandardOutput()
-        && QFileInfo(m_options.output).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive)
-            == 0;
+    PlotRequest request;
+    request.curves = curves;
+    request.title = title;
+    request.caption = caption;
+    request.derivative = m_options.derivative;
+    request.size = m_options.size;
+    request.format = !out.isStandardOutput()
+            && QFileInfo(m_options.output)
+                    .suffix()
+                    .compare(QLatin1String("svg"), Qt::CaseInsensitive)
+                == 0
+        ? PlotRequest::Svg
+        : PlotRequest::Png;
+    if (!m_plotModule)
+        return fail(QStringLiteral("cannot draw: the plotting module is not loaded"));
     QString error;
-    const QByteArray image
-        = CurvePlot(curves, title, caption, m_options.derivative)
-              .image(svg ? CurvePlot::Svg : CurvePlot::Png, m_options.size, &error);
+    const QByteArray image = m_plotModule->render(request, &error);
     if (image.isEmpty())
         return fail(QStringLiteral("cannot draw %1: %2").arg(m_options.output, error));
     if (!out.open() || !out.write(image) || !out.commit())

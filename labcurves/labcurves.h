@@ -9,6 +9,7 @@ class ClotCurve;
 class CurveCatalogue;
 class OutputFile;
 struct CurveEntry;
+struct PlotModule;
 struct StoredResult;
 
 // Runs one command of labcurves. Every failure is one line on standard error
@@ -16,7 +17,8 @@ struct StoredResult;
 class LabCurves
 {
 public:
-    explicit LabCurves(const CommandLine::Options &options);
+    // plotModule: the drawing module, loaded for plot.
+    explicit LabCurves(const CommandLine::Options &options, const PlotModule *plotModule = nullptr);
 
     int run();
 
@@ -41,6 +43,7 @@ private:
     int writeFailed(const OutputFile &out, const char *what);
 
     CommandLine::Options m_options;
+    const PlotModule *m_plotModule;
 };
 
 #endif // LABCURVES_H

@@ -291,6 +291,7 @@ private Q_SLOTS:
     void longExportRefusesDamage();
     void badInput_data();
     void badInput();
+    void guiOnlyForPlot();
     void demoDatabase();
 
 private:
@@ -843,6 +844,32 @@ void tst_LabCurvesAnalysis::badInput()
     QCOMPARE(QString::fromUtf8(run.err), message + QLatin1Char('\n'));
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(filesHere(), before);
+}
+
+// Only plot starts Qt GUI: with a platform that does not exist, every other
+// command still works, and plot (which would need it) does not.
+void tst_LabCurvesAnalysis::guiOnlyForPlot()
+{
+    const auto run = [](const QStringList &arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(LABCURVES_PROGRAM), arguments);
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    };
+    for (const QStringList &arguments :
+        {QStringList {"--version"}, QStringList {"--help"}, QStringList {"list"},
+            QStringList {"list", "--format", "json"}, QStringList {"export", "1"},
+            QStringList {"export", "--date", "2024-05-06"}, QStringList {"results", "2"}})
+        QVERIFY2(run(arguments) == 0, qPrintable(arguments.join(QLatin1Char(' '))));
+    QVERIFY(run({QStringLiteral("plot"), QStringLiteral("1")}) != 0);
+    QVERIFY(!QFile::exists(QStringLiteral("curve-1.png")));
 }
 
 // The demo's data.db, upgraded by the real dbupdate: the JSON list matches the
