@@ -285,13 +285,10 @@ int LabCurves::plot()
     request.caption = caption;
     request.derivative = m_options.derivative;
     request.size = m_options.size;
-    request.format = !out.isStandardOutput()
-            && QFileInfo(m_options.output)
-                    .suffix()
-                    .compare(QLatin1String("svg"), Qt::CaseInsensitive)
-                == 0
-        ? PlotRequest::Svg
-        : PlotRequest::Png;
+    const QString suffix = QFileInfo(m_options.output).suffix();
+    const bool svg
+        = !out.isStandardOutput() && suffix.compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
+    request.format = svg ? PlotRequest::Svg : PlotRequest::Png;
     if (!m_plotModule)
         return fail(QStringLiteral("cannot draw: the plotting module is not loaded"));
     QString error;

@@ -292,6 +292,7 @@ private Q_SLOTS:
     void badInput_data();
     void badInput();
     void guiOnlyForPlot();
+    void helpNamesTheNewCommands();
     void demoDatabase();
 
 private:
@@ -870,6 +871,15 @@ void tst_LabCurvesAnalysis::guiOnlyForPlot()
         QVERIFY2(run(arguments) == 0, qPrintable(arguments.join(QLatin1Char(' '))));
     QVERIFY(run({QStringLiteral("plot"), QStringLiteral("1")}) != 0);
     QVERIFY(!QFile::exists(QStringLiteral("curve-1.png")));
+}
+
+void tst_LabCurvesAnalysis::helpNamesTheNewCommands()
+{
+    const Run help = labcurves({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    for (const char *words : {"plot ID [ID ...]", "--derivative 1|2", "results ID",
+             "--format FORMAT", "csv", "json", "curve,x,y", "per second squared"})
+        QVERIFY2(help.out.contains(words), words);
 }
 
 // The demo's data.db, upgraded by the real dbupdate: the JSON list matches the
