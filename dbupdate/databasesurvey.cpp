@@ -1,5 +1,7 @@
 #include "databasesurvey.h"
 
+#include "databasefiles.h"
+#include "filekind.h"
 #include "sqliteconnection.h"
 #include "updatebase.h"
 
@@ -33,7 +35,14 @@ QString DatabaseSurvey::readOnlyOptions()
 DatabaseSurvey DatabaseSurvey::of(const QString &fileName, bool readOnly)
 {
     DatabaseSurvey result;
-    result.exists = QFileInfo::exists(fileName);
+    // A missing database is created beside whatever lies under its
+    // journal's names, so those are looked at too.
+    result.refusal = DatabaseFiles::refusal(fileName);
+    result.exists = FileKind::of(fileName).exists();
+    if (!result.refusal.isEmpty()) {
+        result.error = result.refusal;
+        return result;
+    }
     if (!result.exists)
         return result;
     result.interruptedWrite = isHotJournal(fileName);
