@@ -1,8 +1,10 @@
 # labcore_add_catalogue(<target> TS_FILE <file> [SOURCES <files...>]
-#                       [SOURCE_LANGUAGE <language>])
+#                       [SOURCE_LANGUAGE <language>] [COMPONENT <install component>])
 # One translation catalogue of <target>, kept by lupdate and compiled by
-# lrelease; the .qm is installed in share/labcore/translations. lupdate reads
-# the target's sources (or SOURCES) as the build compiles them.
+# lrelease; the .qm is installed in share/labcore/translations, in the
+# install component (Debian package) of its target: `tools` unless COMPONENT
+# says otherwise. lupdate reads the target's sources (or SOURCES) as the build
+# compiles them.
 #
 # When a source text is added or changed:
 #     cmake --build build --target update_translations
@@ -17,9 +19,12 @@
 # Sets <target>_qm_files in the caller's scope and the global property
 # LABCORE_QM_FILES_<target>.
 function(labcore_add_catalogue target)
-    cmake_parse_arguments(arg "" "TS_FILE;SOURCE_LANGUAGE" "SOURCES" ${ARGN})
+    cmake_parse_arguments(arg "" "TS_FILE;SOURCE_LANGUAGE;COMPONENT" "SOURCES" ${ARGN})
     if(NOT arg_SOURCE_LANGUAGE)
         set(arg_SOURCE_LANGUAGE zh_CN)
+    endif()
+    if(NOT arg_COMPONENT)
+        set(arg_COMPONENT tools)
     endif()
     set(sources)
     if(arg_SOURCES)
@@ -30,7 +35,8 @@ function(labcore_add_catalogue target)
     qt_add_lupdate(${target} TS_FILES ${arg_TS_FILE} ${sources}
         OPTIONS -no-obsolete -locations none -source-language ${arg_SOURCE_LANGUAGE})
     qt_add_lrelease(${target} TS_FILES ${arg_TS_FILE} QM_FILES_OUTPUT_VARIABLE qm_files)
-    install(FILES ${qm_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/labcore/translations)
+    install(FILES ${qm_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/labcore/translations
+        COMPONENT ${arg_COMPONENT})
 
     # What tst_translations checks: the lupdate project that the target's
     # <target>_lupdate rule reads, the shipped .ts and the compiled .qm.

@@ -1,5 +1,7 @@
 #include "backuplist.h"
 
+#include "filekind.h"
+
 #include <QtCore/qdir.h>
 #include <QtCore/qfileinfo.h>
 
@@ -20,8 +22,10 @@ QString verdict(const QDir &folder, const QString &name, bool *ok)
         return BackupList::tr("%1: cannot be read: %2").arg(path, qt_error_string(errno));
     const QString size = BackupList::tr("%1 bytes").arg(qint64(info.st_size));
     // Only a regular file is opened: anything else might block a reader.
-    if (!S_ISREG(info.st_mode))
-        return BackupList::tr("%1: not a regular file").arg(path);
+    if (!S_ISREG(info.st_mode)) {
+        return BackupList::tr("%1: %2, not a regular file")
+            .arg(path, FileKind::of(path).description());
+    }
     if (name.endsWith(QLatin1String(".partial"))) {
         return BackupList::tr("%1: %2: unfinished, a run was interrupted while writing it (the "
                               "next run removes it)")
@@ -81,6 +85,18 @@ QString BackupList::problem(const DatabaseBackup::Inspection &found, int version
 int BackupList::run()
 {
     const QDir folder(DatabaseBackup::folder());
+    const FileKind kind = FileKind::of(folder.path());
+    if (kind.exists() && kind.type != FileKind::Directory) {
+        const QString outcome
+            = tr("%1 is %2, not a folder of backups")
+                  .arg(QDir::current().absoluteFilePath(folder.path()), kind.description());
+        std::fputs((tr("Outcome: %1 (exit status %2)").arg(outcome).arg(1) + QLatin1Char('\n'))
+                       .toLocal8Bit()
+                       .constData(),
+            stdout);
+        std::fflush(stdout);
+        return 1;
+    }
     const QStringList names
         = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     QString text;

@@ -1,5 +1,7 @@
 #include "databasebackup.h"
 
+#include "databasefiles.h"
+#include "quickcheck.h"
 #include "sqliteconnection.h"
 #include "stepprogress.h"
 #include "updatebase.h"
@@ -214,6 +216,10 @@ DatabaseBackup::Inspection DatabaseBackup::inspect(
 {
     const QString connection = QStringLiteral("dbupdate-backup-check");
     Inspection found;
+    // A FIFO beside the file would keep SQLite's opening waiting for ever.
+    found.detail = DatabaseFiles::refusal(fileName);
+    if (!found.detail.isEmpty())
+        return found;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(fileName);
@@ -232,14 +238,11 @@ DatabaseBackup::Inspection DatabaseBackup::inspect(
         if (!db.isOpen()) {
             found.result = Inspection::CannotOpen;
             found.detail = db.lastError().text();
-        } else if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()) {
-            found.result = Inspection::CannotCheck;
-            found.detail = query.lastError().text();
-        } else if (query.value(0).toString() != QLatin1String("ok")) {
-            found.result = Inspection::Damaged;
-            found.detail = query.value(0).toString();
+        } else if (const QuickCheck check = QuickCheck::of(db); check.result != QuickCheck::Sound) {
+            found.result = check.result == QuickCheck::Damaged ? Inspection::Damaged
+                                                               : Inspection::CannotCheck;
+            found.detail = check.detail;
         } else {
-            query.finish();
             found.version = UpdateBase::readVersion(db);
             found.result = found.version == version ? Inspection::Sound : Inspection::OtherVersion;
         }

@@ -2,6 +2,7 @@
 
 #include "databasesurvey.h"
 #include "diskspace.h"
+#include "quickcheck.h"
 #include "updaterunner.h"
 #include "upgrade.h"
 
@@ -20,9 +21,14 @@ QString target(const Upgrade &upgrade)
 
 // The line of one database and what it adds to the exit status.
 QString line(const Upgrade &upgrade, const DatabaseSurvey &survey, DatabaseCheck::Status *status,
-    bool *newer)
+    bool *newer, bool *damaged)
 {
     const QString name = upgrade.name();
+    if (!survey.refusal.isEmpty()) {
+        *status = DatabaseCheck::Unreadable;
+        return DatabaseCheck::tr("%1: not opened: %2: a run refuses it and changes no database")
+            .arg(name, survey.refusal);
+    }
     if (!survey.exists) {
         *status = DatabaseCheck::UpgradePending;
         return DatabaseCheck::tr("%1: missing (%2): a run creates it").arg(name, target(upgrade));
@@ -42,6 +48,23 @@ QString line(const Upgrade &upgrade, const DatabaseSurvey &survey, DatabaseCheck
         *status = DatabaseCheck::Unreadable;
         return DatabaseCheck::tr("%1: cannot be read as a database (%2): a run stops at it")
             .arg(name, survey.error);
+    }
+    // A run checks each database before it writes to it, and stops at one
+    // that is damaged.
+    const QuickCheck check = QuickCheck::ofFile(name, DatabaseSurvey::readOnlyOptions());
+    if (check.result != QuickCheck::Sound) {
+        *status = DatabaseCheck::Unreadable;
+        *damaged = true;
+        return check.result == QuickCheck::Damaged
+            ? DatabaseCheck::tr("%1: version %2 (%3): damaged: %4: a run stops at it")
+                  .arg(name)
+                  .arg(survey.version)
+                  .arg(target(upgrade), check.detail)
+            : DatabaseCheck::tr("%1: version %2 (%3): its quick_check cannot run (%4): a run "
+                                "stops at it")
+                  .arg(name)
+                  .arg(survey.version)
+                  .arg(target(upgrade), check.detail);
     }
     if (UpdateRunner::isNewer(upgrade, survey.readable, survey.version)) {
         *status = DatabaseCheck::Unreadable;
@@ -79,18 +102,21 @@ int DatabaseCheck::run()
     QString text;
     Status worst = NothingToDo;
     bool unreadable = false;
+    bool damaged = false;
     QList<DiskSpace::Need> needs;
     for (const Upgrade &upgrade : Upgrade::all()) {
         Status status = NothingToDo;
         bool newer = false;
+        bool isDamaged = false;
         const DatabaseSurvey survey = DatabaseSurvey::of(upgrade.name(), true);
-        text += line(upgrade, survey, &status, &newer);
+        text += line(upgrade, survey, &status, &newer, &isDamaged);
         needs.append(UpdateRunner::spaceNeed(upgrade, survey));
         if (status == UpgradePending)
             text += tr("; it needs up to %1 of free disk space")
                         .arg(DiskSpace::sizeText(needs.last().total()));
         text += QLatin1Char('\n');
-        unreadable = unreadable || (status == Unreadable && !newer);
+        damaged = damaged || isDamaged;
+        unreadable = unreadable || (status == Unreadable && !newer && !isDamaged);
         // A database that cannot be read, or is newer than this program,
         // outweighs a pending upgrade.
         if (status == Unreadable || (status == UpgradePending && worst == NothingToDo))
@@ -109,8 +135,9 @@ int DatabaseCheck::run()
         : worst == NothingToDo             ? tr("nothing to upgrade")
         : worst == UpgradePending          ? tr("an upgrade is pending")
         : unreadable                       ? tr("a database cannot be read")
+        : damaged                          ? tr("a database is damaged")
                                            : tr("a database is newer than this program "
-                                                                      "(install the release that wrote it)");
+                                                                         "(install the release that wrote it)");
     text += tr("Outcome: %1 in %2 (exit status %3)")
                 .arg(outcome, QDir::currentPath())
                 .arg(int(worst))

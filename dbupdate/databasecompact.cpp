@@ -1,5 +1,6 @@
 #include "databasecompact.h"
 
+#include "databasefiles.h"
 #include "diskspace.h"
 #include "runlock.h"
 #include "runreport.h"
@@ -61,6 +62,12 @@ Database survey(const QString &name)
 {
     Database database;
     database.name = name;
+    // SQLite would wait for ever on a FIFO under the database's names.
+    database.refusal = DatabaseFiles::refusal(name);
+    if (!database.refusal.isEmpty()) {
+        database.exists = true;
+        return database;
+    }
     const QFileInfo info(name);
     database.exists = info.exists();
     if (!database.exists)

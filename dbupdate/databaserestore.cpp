@@ -2,6 +2,8 @@
 
 #include "backuplist.h"
 #include "databasebackup.h"
+#include "databasefiles.h"
+#include "filekind.h"
 #include "runlock.h"
 #include "runreport.h"
 #include "sqliteconnection.h"
@@ -174,10 +176,11 @@ int DatabaseRestore::run(const QString &backup)
                          "backup is named <database>-v<version>-<yyyyMMdd-HHmmss>.db)")
                           .arg(backup));
     }
-    if (!info.exists())
+    const FileKind kind = FileKind::of(backup);
+    if (!kind.exists())
         return refuse(tr("%1 does not exist").arg(backup));
-    if (!info.isFile())
-        return refuse(tr("%1 is not a file").arg(backup));
+    if (!kind.isRegular())
+        return refuse(tr("%1 is %2, not a backup file").arg(backup, kind.description()));
     const Upgrade *upgrade = upgradeOf(database);
     Q_ASSERT(upgrade);
 
@@ -191,10 +194,15 @@ int DatabaseRestore::run(const QString &backup)
     for (const QString &path : removeUnfinished())
         RunReport::unfinishedRestoreRemoved(path);
 
+    // Nothing in the database's place, nor beside it, is opened or replaced
+    // unless it is a regular file.
+    const FileKind target = FileKind::of(database);
+    if (target.exists() && !target.isRegular())
+        return refuse(tr("%1 is %2, not a database file").arg(database, target.description()));
+    if (const QString refusal = DatabaseFiles::refusal(database); !refusal.isEmpty())
+        return refuse(refusal);
     struct stat old;
     const bool existed = ::stat(encoded(database).constData(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode))
-        return refuse(tr("%1 is not a file").arg(database));
     const QString temporary = database + QLatin1String(temporarySuffix);
     BackgroundCopy copy(backup, temporary, existed ? &old : nullptr);
 

@@ -1,5 +1,7 @@
 #include "databasesurvey.h"
 
+#include "databasefiles.h"
+#include "filekind.h"
 #include "sqliteconnection.h"
 #include "updatebase.h"
 
@@ -33,11 +35,17 @@ QString DatabaseSurvey::readOnlyOptions()
 DatabaseSurvey DatabaseSurvey::of(const QString &fileName, bool readOnly)
 {
     DatabaseSurvey result;
-    const QFileInfo info(fileName);
-    result.exists = info.exists();
+    // A missing database is created beside whatever lies under its
+    // journal's names, so those are looked at too.
+    result.refusal = DatabaseFiles::refusal(fileName);
+    result.exists = FileKind::of(fileName).exists();
+    if (!result.refusal.isEmpty()) {
+        result.error = result.refusal;
+        return result;
+    }
     if (!result.exists)
         return result;
-    result.size = info.size();
+    result.size = QFileInfo(fileName).size();
     result.interruptedWrite = isHotJournal(fileName);
     const QString connection = QStringLiteral("dbupdate-survey");
     {

@@ -17,6 +17,9 @@ struct DatabaseSurvey
     // The journal of such a write still lies beside the file, left for the
     // next writer to roll back.
     bool hotJournal = false;
+    // Why the file, or one SQLite would open beside it, is not opened at all
+    // (a FIFO, a device, ...). Empty otherwise.
+    QString refusal;
     QString error;
     int version = 0;
     qint64 size = 0; // the file's, in bytes

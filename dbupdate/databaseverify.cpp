@@ -1,6 +1,7 @@
 #include "databaseverify.h"
 
 #include "databasesurvey.h"
+#include "oneline.h"
 #include "updatebase.h"
 #include "upgrade.h"
 
@@ -54,6 +55,8 @@ QString verify(const Upgrade &upgrade, bool *sound)
     *sound = false;
     const QString name = upgrade.name();
     const DatabaseSurvey survey = DatabaseSurvey::of(name, true);
+    if (!survey.refusal.isEmpty())
+        return DatabaseVerify::tr("%1: not opened: %2").arg(name, survey.refusal);
     if (!survey.exists)
         return DatabaseVerify::tr("%1: missing (a run creates it)").arg(name);
     if (survey.hotJournal && !survey.busy && !survey.readable) {
@@ -87,17 +90,24 @@ QString verify(const Upgrade &upgrade, bool *sound)
         } else if (!checkRows(query, QStringLiteral("PRAGMA integrity_check"), &integrity,
                        &integrityCount, &error)) {
             line = DatabaseVerify::tr("%1: its integrity check cannot run (%2)").arg(name, error);
-        } else if (!checkRows(query, QStringLiteral("PRAGMA foreign_key_check"), &foreignKeys,
-                       &foreignKeyCount, &error)) {
+        } else if (const bool intact
+                   = integrityCount == 1 && integrity.first() == QLatin1String("ok");
+                   !checkRows(query, QStringLiteral("PRAGMA foreign_key_check"), &foreignKeys,
+                       &foreignKeyCount, &error)
+                   && intact) {
             line = DatabaseVerify::tr("%1: its foreign key check cannot run (%2)").arg(name, error);
         } else {
+            // A damaged database may well stop the foreign key check: the
+            // damage is the finding then.
+            const bool foreignKeysChecked = error.isEmpty();
             const int version = UpdateBase::readVersion(db);
-            const bool intact = integrityCount == 1 && integrity.first() == QLatin1String("ok");
             findings.append(intact ? DatabaseVerify::tr("integrity ok")
                                    : DatabaseVerify::tr("integrity check: %1 problems (first: %2)")
                                          .arg(integrityCount)
-                                         .arg(integrity.first()));
-            findings.append(foreignKeyCount == 0
+                                         .arg(oneLine(integrity.first())));
+            findings.append(!foreignKeysChecked
+                    ? DatabaseVerify::tr("foreign key check cannot run (%1)").arg(oneLine(error))
+                    : foreignKeyCount == 0
                     ? DatabaseVerify::tr("foreign keys ok")
                     : DatabaseVerify::tr("foreign key check: %1 rows refer to missing rows "
                                          "(first: table, row, parent table, key: %2)")

@@ -12,10 +12,6 @@
         <translation>%1 bytes</translation>
     </message>
     <message>
-        <source>%1: not a regular file</source>
-        <translation>%1: not a regular file</translation>
-    </message>
-    <message>
         <source>%1: %2: unfinished, a run was interrupted while writing it (the next run removes it)</source>
         <translation>%1: %2: unfinished, a run was interrupted while writing it (the next run removes it)</translation>
     </message>
@@ -78,6 +74,14 @@
     <message>
         <source>Outcome: %1 (exit status %2)</source>
         <translation>Outcome: %1 (exit status %2)</translation>
+    </message>
+    <message>
+        <source>%1: %2, not a regular file</source>
+        <translation>%1: %2, not a regular file</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a folder of backups</source>
+        <translation>%1 is %2, not a folder of backups</translation>
     </message>
 </context>
 <context>
@@ -340,6 +344,22 @@ Files in the current folder:
         <translation>a database is newer than this program (install the release that wrote it)</translation>
     </message>
     <message>
+        <source>%1: not opened: %2: a run refuses it and changes no database</source>
+        <translation>%1: not opened: %2: a run refuses it and changes no database</translation>
+    </message>
+    <message>
+        <source>%1: version %2 (%3): damaged: %4: a run stops at it</source>
+        <translation>%1: version %2 (%3): damaged: %4: a run stops at it</translation>
+    </message>
+    <message>
+        <source>%1: version %2 (%3): its quick_check cannot run (%4): a run stops at it</source>
+        <translation>%1: version %2 (%3): its quick_check cannot run (%4): a run stops at it</translation>
+    </message>
+    <message>
+        <source>a database is damaged</source>
+        <translation>a database is damaged</translation>
+    </message>
+    <message>
         <source>; it needs up to %1 of free disk space</source>
         <translation>; it needs up to %1 of free disk space</translation>
     </message>
@@ -408,6 +428,13 @@ Files in the current folder:
     </message>
 </context>
 <context>
+    <name>DatabaseFiles</name>
+    <message>
+        <source>%1 is %2, not a regular file</source>
+        <translation>%1 is %2, not a regular file</translation>
+    </message>
+</context>
+<context>
     <name>DatabaseRestore</name>
     <message>
         <source>%1 cannot be read: %2</source>
@@ -432,10 +459,6 @@ Files in the current folder:
     <message>
         <source>%1 does not exist</source>
         <translation>%1 does not exist</translation>
-    </message>
-    <message>
-        <source>%1 is not a file</source>
-        <translation>%1 is not a file</translation>
     </message>
     <message>
         <source>%1 does not check out: %2</source>
@@ -492,6 +515,14 @@ Files in the current folder:
     <message>
         <source>The next plain run of dbupdate upgrades %1 to version %2 again.</source>
         <translation>The next plain run of dbupdate upgrades %1 to version %2 again.</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a backup file</source>
+        <translation>%1 is %2, not a backup file</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a database file</source>
+        <translation>%1 is %2, not a database file</translation>
     </message>
 </context>
 <context>
@@ -575,6 +606,80 @@ Files in the current folder:
     <message>
         <source>not every database is sound and current in %1: %2</source>
         <translation>not every database is sound and current in %1: %2</translation>
+    </message>
+    <message>
+        <source>%1: not opened: %2</source>
+        <translation>%1: not opened: %2</translation>
+    </message>
+    <message>
+        <source>foreign key check cannot run (%1)</source>
+        <translation>foreign key check cannot run (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>FileKind</name>
+    <message>
+        <source>nothing</source>
+        <translation>nothing</translation>
+    </message>
+    <message>
+        <source>a regular file</source>
+        <translation>a regular file</translation>
+    </message>
+    <message>
+        <source>a directory</source>
+        <translation>a directory</translation>
+    </message>
+    <message>
+        <source>a FIFO (named pipe)</source>
+        <translation>a FIFO (named pipe)</translation>
+    </message>
+    <message>
+        <source>a character device</source>
+        <translation>a character device</translation>
+    </message>
+    <message>
+        <source>a block device</source>
+        <translation>a block device</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>a special file</source>
+        <translation>a special file</translation>
+    </message>
+    <message>
+        <source>a symbolic link to %1</source>
+        <translation>a symbolic link to %1</translation>
+    </message>
+</context>
+<context>
+    <name>LogFile</name>
+    <message>
+        <source>it is %1, not a regular file</source>
+        <translation>it is %1, not a regular file</translation>
+    </message>
+    <message>
+        <source>it is no regular file</source>
+        <translation>it is no regular file</translation>
+    </message>
+    <message>
+        <source>dbupdate: the log file %1 cannot be written (%2); the messages from here on go to the standard error stream</source>
+        <translation>dbupdate: the log file %1 cannot be written (%2); the messages from here on go to the standard error stream</translation>
+    </message>
+    <message>
+        <source>dbupdate: the log file %1 cannot be used (%2); the messages go to the standard error stream</source>
+        <translation>dbupdate: the log file %1 cannot be used (%2); the messages go to the standard error stream</translation>
+    </message>
+    <message>
+        <source>%1, incomplete: it cannot be written (%2); the later messages went to the standard error stream</source>
+        <translation>%1, incomplete: it cannot be written (%2); the later messages went to the standard error stream</translation>
+    </message>
+    <message>
+        <source>none, %1 cannot be used (%2); the messages went to the standard error stream</source>
+        <translation>none, %1 cannot be used (%2); the messages went to the standard error stream</translation>
     </message>
 </context>
 <context>
@@ -717,10 +822,6 @@ Files in the current folder:
         <translation>another dbupdate is working in this folder</translation>
     </message>
     <message>
-        <source>the lock file cannot be created</source>
-        <translation>the lock file cannot be created</translation>
-    </message>
-    <message>
         <source>%1: version %2 backed up to %3</source>
         <translation>%1: version %2 backed up to %3</translation>
     </message>
@@ -807,10 +908,6 @@ Files in the current folder:
     <message>
         <source>the upgrade of %1 was undone, nothing of it was kept (%2)</source>
         <translation>the upgrade of %1 was undone, nothing of it was kept (%2)</translation>
-    </message>
-    <message>
-        <source>the lock file cannot be created (the folder cannot be written)</source>
-        <translation>the lock file cannot be created (the folder cannot be written)</translation>
     </message>
     <message>
         <source>the copy cannot be opened: %1</source>
@@ -933,12 +1030,44 @@ Files in the current folder:
         <translation>%1: version %2, newer than version %3 that this program knows</translation>
     </message>
     <message>
-        <source>not enough disk space for %1: it needs %2 free in %3, %4 are free</source>
-        <translation>not enough disk space for %1: it needs %2 free in %3, %4 are free</translation>
-    </message>
-    <message>
         <source>%1; no database was changed</source>
         <translation>%1; no database was changed</translation>
+    </message>
+    <message>
+        <source>checking it</source>
+        <translation>checking it</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: %2; nothing of it was changed (dbupdate --list-backups lists its backups)</source>
+        <translation>%1 is damaged: %2; nothing of it was changed (dbupdate --list-backups lists its backups)</translation>
+    </message>
+    <message>
+        <source>%1 cannot be checked (%2); nothing of it was changed</source>
+        <translation>%1 cannot be checked (%2); nothing of it was changed</translation>
+    </message>
+    <message>
+        <source>the lock file is %1, which no dbupdate makes (remove it)</source>
+        <translation>the lock file is %1, which no dbupdate makes (remove it)</translation>
+    </message>
+    <message>
+        <source>unknown reason</source>
+        <translation>unknown reason</translation>
+    </message>
+    <message>
+        <source>the lock file cannot be created (the folder cannot be written: %1)</source>
+        <translation>the lock file cannot be created (the folder cannot be written: %1)</translation>
+    </message>
+    <message>
+        <source>the lock file cannot be created: %1</source>
+        <translation>the lock file cannot be created: %1</translation>
+    </message>
+    <message>
+        <source>%1: not opened: %2</source>
+        <translation>%1: not opened: %2</translation>
+    </message>
+    <message>
+        <source>not enough disk space for %1: it needs %2 free in %3, %4 are free</source>
+        <translation>not enough disk space for %1: it needs %2 free in %3, %4 are free</translation>
     </message>
     <message>
         <source>%1 MB</source>
@@ -958,6 +1087,14 @@ Files in the current folder:
     <message>
         <source>%1; its texts stay untranslated</source>
         <translation>%1; its texts stay untranslated</translation>
+    </message>
+    <message>
+        <source>translation %1: %2 is no translation file</source>
+        <translation>translation %1: %2 is no translation file</translation>
+    </message>
+    <message>
+        <source>translation %1: %2 is %3, not a translation file</source>
+        <translation>translation %1: %2 is %3, not a translation file</translation>
     </message>
 </context>
 </TS>

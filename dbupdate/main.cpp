@@ -4,6 +4,8 @@
 #include "databasecompact.h"
 #include "databaserestore.h"
 #include "databaseverify.h"
+#include "logfile.h"
+#include "oneline.h"
 #include "stepprogress.h"
 #include "translations.h"
 #include "updaterunner.h"
@@ -15,16 +17,23 @@
 #include <cstdlib>
 #include <memory>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
-FILE *logFile = nullptr;
+LogFile logFile;
+QtMessageHandler standardHandler = nullptr;
 
-void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
+// Without a log file the messages go to the standard error stream as Qt
+// writes them; a progress line on the same terminal is erased first.
+void toStandardError(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    StepProgress::interrupt();
+    standardHandler(type, context, oneLine(text));
+}
+
+// Each message is one line of the log, written at once: a run that is killed
+// keeps its log. Once a write fails, this message and every later one go to
+// the standard error stream, after a line that says why.
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     const char *prefix = nullptr;
     switch (type) {
@@ -43,41 +52,16 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &t
     default:
         return;
     }
-    // After the log file is closed at the end of a run, late messages of the
-    // framework go to the standard error stream.
-    FILE *out = logFile ? logFile : stderr;
-    std::fprintf(out, "%s%s\n", prefix, text.toUtf8().constData());
-    // Flushed line by line: a run that is killed keeps its log.
-    std::fflush(out);
+    const bool wasOpen = logFile.isOpen();
+    if (!wasOpen || !logFile.write(prefix + oneLine(text).toUtf8() + '\n')) {
+        if (wasOpen) {
+            StepProgress::interrupt();
+            std::fprintf(stderr, "%s\n", logFile.notice().toLocal8Bit().constData());
+        }
+        toStandardError(type, context, text);
+    }
     if (type == QtFatalMsg)
         std::abort();
-}
-
-QtMessageHandler standardHandler = nullptr;
-
-// Without a log file the messages go to the standard error stream as Qt
-// writes them; a progress line on the same terminal is erased first.
-void screenMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    StepProgress::interrupt();
-    standardHandler(type, context, text);
-}
-
-// The log quotes statements and the rows that failed, so a new log file is
-// readable by its owner only, never by more than the databases it comes from.
-FILE *openLogFile(const char *name)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return nullptr;
-    FILE *file = ::fdopen(fd, "a");
-    if (!file)
-        ::close(fd);
-    return file;
-#else
-    return std::fopen(name, "a");
-#endif
 }
 
 bool loadTranslator(QTranslator *translator, const QStringList &dirs, const QString &name)
@@ -149,13 +133,12 @@ int main(int argc, char *argv[])
     }
     std::fputs(commandLine.logFileHint().toLocal8Bit().constData(), stderr);
 
-    if (argc > 1) {
-        logFile = openLogFile(argv[1]);
-        if (logFile)
-            qInstallMessageHandler(messageHandler);
-    }
-    if (!logFile)
-        standardHandler = qInstallMessageHandler(screenMessageHandler);
+    // The log is opened before anything else, so that it gets every message;
+    // why it cannot be used is said once the translations are loaded.
+    const bool logNamed = argc > 1;
+    standardHandler = logNamed && logFile.open(QString::fromLocal8Bit(argv[1]))
+        ? qInstallMessageHandler(messageHandler)
+        : qInstallMessageHandler(toStandardError);
 
     QCoreApplication app(argc, argv);
 
@@ -163,15 +146,15 @@ int main(int argc, char *argv[])
     // chance.
     loadTranslations(&app, argc, argv, 1, 2);
 
+    if (logNamed && !logFile.isOpen())
+        std::fprintf(stderr, "%s\n", logFile.notice().toLocal8Bit().constData());
+
     UpdateRunner runner;
     const int status = runner.run() != 0 ? 1 : 0;
-    const QString logName = logFile ? QString::fromLocal8Bit(argv[1]) : QString();
-    // On failure the log file is left to the process's end to flush and close.
-    if (status == 0 && logFile) {
-        FILE *file = logFile;
-        logFile = nullptr;
-        std::fclose(file);
-    }
-    printScreen(runner.summary().text(status, logName));
+    // Messages of the framework after this go to the standard error stream.
+    qInstallMessageHandler(toStandardError);
+    if (logFile.isOpen() && !logFile.close())
+        std::fprintf(stderr, "%s\n", logFile.notice().toLocal8Bit().constData());
+    printScreen(runner.summary().text(status, logNamed ? logFile.summary() : QString()));
     return status;
 }

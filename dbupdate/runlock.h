@@ -26,8 +26,13 @@ public:
 
 private:
     bool removeNamelessLockFile() const;
+    QString creationFailure() const;
 
     QLockFile m_lockFile;
+    // Set when acquire() failed for another reason than a lock held by
+    // another run: the thing in the lock file's place, or why the lock file
+    // cannot be created.
+    QString m_refusal;
     bool m_tookOver = false;
     qint64 m_abandonedBy = 0;
 };

@@ -59,7 +59,9 @@ void RunReport::plan(const Upgrade &upgrade, const DatabaseSurvey &before)
                       .arg(before.version));
     }
     QString line;
-    if (!before.exists) {
+    if (!before.refusal.isEmpty()) {
+        line = tr("%1: not opened: %2").arg(name, before.refusal);
+    } else if (!before.exists) {
         line = upgrade.targetVersion > 0
             ? tr("%1: missing, will be created at version %2").arg(name).arg(upgrade.targetVersion)
             : tr("%1: missing, will be created empty").arg(name);

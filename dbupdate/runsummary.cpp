@@ -2,8 +2,6 @@
 
 #include "upgrade.h"
 
-#include <QtCore/qdir.h>
-
 namespace {
 
 QString databaseLine(const Upgrade &upgrade, const DatabaseOutcome &outcome)
@@ -59,7 +57,7 @@ QString databaseLine(const Upgrade &upgrade, const DatabaseOutcome &outcome)
 
 } // namespace
 
-QString RunSummary::text(int exitStatus, const QString &logFile) const
+QString RunSummary::text(int exitStatus, const QString &log) const
 {
     QString result;
     const QList<Upgrade> &upgrades = Upgrade::all();
@@ -74,8 +72,8 @@ QString RunSummary::text(int exitStatus, const QString &logFile) const
     const QString ending
         = allCurrent ? tr("dbupdate finished, every database is at its current version") : outcome;
     result += tr("Outcome: %1 (exit status %2)").arg(ending).arg(exitStatus) + QLatin1Char('\n');
-    result += (logFile.isEmpty() ? tr("Log: none, the messages went to the standard error stream")
-                                 : tr("Log: %1").arg(QDir::current().absoluteFilePath(logFile)))
+    result += (log.isEmpty() ? tr("Log: none, the messages went to the standard error stream")
+                             : tr("Log: %1").arg(log))
         + QLatin1Char('\n');
     return result;
 }

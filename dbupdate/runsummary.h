@@ -34,9 +34,10 @@ public:
     QString outcome;
 
     // The summary for the standard output: one line per database, the
-    // outcome with the exit status, and where the log is (`logFile` empty:
+    // outcome with the exit status, and what became of the log (`log`, the
+    // log file's path or what went wrong with it; empty: none was named,
     // the messages went to the standard error stream).
-    QString text(int exitStatus, const QString &logFile) const;
+    QString text(int exitStatus, const QString &log) const;
 };
 
 #endif // RUNSUMMARY_H

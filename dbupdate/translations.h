@@ -10,9 +10,11 @@
 // Needs the application object.
 QStringList translationDirectories();
 
-// Logs that the translation `name` was found in none of `dirs`: the texts it
-// would have translated reach the databases untranslated, and the upgrade
-// steps that write them do not run again.
+// Logs that the translation `name` was found in none of `dirs`, or that the
+// file found under its name is no translation (a file of another kind, or
+// not a regular file, which is never opened): the texts it would have
+// translated reach the databases untranslated, and the upgrade steps that
+// write them do not run again.
 void warnTranslationNotFound(const QString &name, const QStringList &dirs);
 
 #endif // TRANSLATIONS_H

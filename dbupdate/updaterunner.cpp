@@ -3,6 +3,7 @@
 #include "databasebackup.h"
 #include "databaserestore.h"
 #include "databasesurvey.h"
+#include "quickcheck.h"
 #include "runlock.h"
 #include "runreport.h"
 #include "sqliteconnection.h"
@@ -104,6 +105,19 @@ int UpdateRunner::run()
         m_summary.databases.append(outcome);
     }
 
+    // Nothing is opened where a database or a file beside it is no regular
+    // file: SQLite would wait on a FIFO for ever, or write into a device.
+    QStringList refusals;
+    for (const DatabaseSurvey &survey : std::as_const(surveys)) {
+        if (!survey.refusal.isEmpty())
+            refusals.append(survey.refusal);
+    }
+    if (!refusals.isEmpty()) {
+        m_summary.outcome = RunReport::stopped(
+            0, tr("%1; no database was changed").arg(refusals.join(QLatin1String("; "))));
+        return 1;
+    }
+
     // A database that a newer release has already upgraded is refused before
     // anything is changed: this program's statements would take its version
     // back and a later release would then run its own upgrades again over a
@@ -185,10 +199,28 @@ bool UpdateRunner::upgrade(qsizetype index, const DatabaseSurvey &before, Databa
             = RunReport::stopped(index, newerReason({newerText(upgrade, upgrader->version())}));
         return false;
     }
-    outcome->reached = true;
     outcome->readable = true;
     outcome->versionBefore = upgrader->version();
     StepProgress::watch(QSqlDatabase::database());
+    // A database that gets a backup is checked through it; one that is
+    // already current still gets the step's statements and is checked here,
+    // so that nothing is written on top of damage.
+    if (before.exists && upgrader->version() >= upgrade.targetVersion) {
+        const StepProgress progress(name, tr("checking it"));
+        const QuickCheck check = QuickCheck::of(QSqlDatabase::database());
+        if (check.result != QuickCheck::Sound) {
+            upgrader->rollBack();
+            m_summary.outcome = RunReport::stopped(index,
+                check.result == QuickCheck::Damaged
+                    ? tr("%1 is damaged: %2; nothing of it was changed (dbupdate --list-backups "
+                         "lists its backups)")
+                          .arg(name, check.detail)
+                    : tr("%1 cannot be checked (%2); nothing of it was changed")
+                          .arg(name, check.detail));
+            return false;
+        }
+    }
+    outcome->reached = true;
     std::unique_ptr<DatabaseBackup> backup;
     if (before.exists && upgrader->version() < upgrade.targetVersion) {
         backup

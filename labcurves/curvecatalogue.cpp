@@ -4,6 +4,9 @@
 #include <QtSql/qsqldatabase.h>
 #include <QtSql/qsqlerror.h>
 #include <QtSql/qsqlquery.h>
+#include <QtSql/qsqlrecord.h>
+
+#include <QtCore/qhash.h>
 
 #include <cstring>
 
@@ -25,6 +28,12 @@ const QString selectCurves
 const QString selectCurvesOfPatients
     = selectColumns + QStringLiteral("from curve c cross join patient p on p.id = c.patientId");
 
+// The sorted columns without the blob.
+const QString selectMetadata = QStringLiteral(
+    "select c.id, c.patientId, p.sampleNo, p.date, c.item, c.version from curve c left join "
+    "patient p on p.id = c.patientId order by p.date, cast(p.sampleNo as integer), p.sampleNo, "
+    "c.id");
+
 CurveEntry entryFrom(const QSqlQuery &query)
 {
     CurveEntry entry;
@@ -34,7 +43,8 @@ CurveEntry entryFrom(const QSqlQuery &query)
     entry.date = query.value(3);
     entry.item = query.value(4);
     entry.version = query.value(5);
-    entry.blob = query.value(6).toByteArray();
+    if (query.record().count() > 6)
+        entry.blob = query.value(6).toByteArray();
     return entry;
 }
 
@@ -198,6 +208,52 @@ bool CurveCatalogue::list(
     return true;
 }
 
+bool CurveCatalogue::listLayouts(
+    const Filter &filter, const std::function<void(const CurveEntry &, const CurveBlob &)> &visit)
+{
+    if (!filter.date.isEmpty() || !filter.sampleNo.isEmpty() || !filter.item.isEmpty()) {
+        // A filter leaves few rows to sort: one statement.
+        return list(filter,
+            [&visit](const CurveEntry &entry) { visit(entry, CurveBlob::inspect(entry.blob)); });
+    }
+
+    // All curves: sorting whole rows, blobs included, spills to temporary
+    // files and costs more than the rest of the listing. The blobs are read
+    // in storage order first and only their layouts kept; the sort then
+    // carries the short columns. One read transaction sees both passes as
+    // one state of the file.
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    if (!db.transaction())
+        return failQuery(QStringLiteral("cannot list the curves: "), db.lastError());
+    const auto finish = [&db](bool ok) {
+        db.rollback(); // nothing was changed; ends the read
+        return ok;
+    };
+    QHash<qint64, CurveBlob> layouts;
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("select id, curve from curve")))
+            return finish(failQuery(QStringLiteral("cannot list the curves: "), query.lastError()));
+        while (query.next())
+            layouts.insert(
+                query.value(0).toLongLong(), CurveBlob::inspect(query.value(1).toByteArray()));
+        if (query.lastError().isValid())
+            return finish(failQuery(QStringLiteral("cannot list the curves: "), query.lastError()));
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(selectMetadata))
+        return finish(failQuery(QStringLiteral("cannot list the curves: "), query.lastError()));
+    while (query.next()) {
+        const CurveEntry entry = entryFrom(query);
+        visit(entry, layouts.take(entry.id));
+    }
+    if (query.lastError().isValid())
+        return finish(failQuery(QStringLiteral("cannot list the curves: "), query.lastError()));
+    return finish(true);
+}
+
 bool CurveCatalogue::find(qint64 id, CurveEntry *entry, bool *found)
 {
     *found = false;
@@ -214,5 +270,44 @@ bool CurveCatalogue::find(qint64 id, CurveEntry *entry, bool *found)
     } else if (query.lastError().isValid()) {
         return failQuery(QStringLiteral("cannot read curve %1: ").arg(id), query.lastError());
     }
+    return true;
+}
+
+bool CurveCatalogue::hasResultsTable()
+{
+    bool ok = false;
+    return !columns(QStringLiteral("results"), &ok).isEmpty() && ok;
+}
+
+bool CurveCatalogue::results(const CurveEntry &entry, QList<StoredResult> *rows)
+{
+    rows->clear();
+    bool ok = false;
+    const QStringList columns = this->columns(QStringLiteral("results"), &ok);
+    if (!ok)
+        return false;
+    for (const char *name :
+        {"patientid", "item", "subitem", "version", "result", "unit", "flag", "displayorder"}) {
+        if (!columns.contains(QLatin1String(name)))
+            return fail(columns.isEmpty() ? QStringLiteral("no results table")
+                                          : QStringLiteral("the results table has no %1 column")
+                                                .arg(QLatin1String(name)));
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.setForwardOnly(true);
+    const QString what = QStringLiteral("cannot read the results of curve %1: ").arg(entry.id);
+    if (!query.prepare(QStringLiteral(
+            "select subitem, result, unit, flag from results where patientId = :patientId and "
+            "item = :item and version = :version order by id")))
+        return failQuery(what, query.lastError());
+    query.bindValue(QStringLiteral(":patientId"), entry.patientId);
+    query.bindValue(QStringLiteral(":item"), entry.item);
+    query.bindValue(QStringLiteral(":version"), entry.version);
+    if (!query.exec())
+        return failQuery(what, query.lastError());
+    while (query.next())
+        rows->append({query.value(0), query.value(1), query.value(2), query.value(3)});
+    if (query.lastError().isValid())
+        return failQuery(what, query.lastError());
     return true;
 }

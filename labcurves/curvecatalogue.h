@@ -1,6 +1,7 @@
 #ifndef CURVECATALOGUE_H
 #define CURVECATALOGUE_H
 
+#include "curveblob.h"
 #include "filekind.h"
 
 #include <QtCore/qbytearray.h>
@@ -22,6 +23,16 @@ struct CurveEntry
     QVariant item;
     QVariant version;
     QByteArray blob;
+};
+
+// A row of the results table: one computed value of a test (sub-item PT.T,
+// PT.INR, ...).
+struct StoredResult
+{
+    QVariant subitem;
+    QVariant result;
+    QVariant unit;
+    QVariant flag;
 };
 
 // The stored curves of one data.db, opened read-only on a connection of its
@@ -50,9 +61,19 @@ public:
     // Calls `visit` for every matching curve, ordered by date, sample number
     // (numerically first, as the workstation numbers samples) and curve id.
     bool list(const Filter &filter, const std::function<void(const CurveEntry &)> &visit);
+    // The same curves in the same order, each with the layout of its blob
+    // (entry.blob stays empty).
+    bool listLayouts(const Filter &filter,
+        const std::function<void(const CurveEntry &, const CurveBlob &)> &visit);
     // False with an error when the query fails; true with *found false when
     // there is no such curve.
     bool find(qint64 id, CurveEntry *entry, bool *found);
+    // The results computed from the curve: those of its patient, item and
+    // result version, in the order they were saved.
+    bool results(const CurveEntry &entry, QList<StoredResult> *rows);
+    // Whether there is a results table to read: a data.db put together by
+    // hand may lack it, and its curves can be drawn all the same.
+    bool hasResultsTable();
 
 private:
     bool fail(const QString &message);

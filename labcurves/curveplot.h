@@ -1,21 +1,30 @@
 #ifndef CURVEPLOT_H
 #define CURVEPLOT_H
 
-#include <analysisresult.h>
+#include "plotmodule.h"
 
+#include <QtCore/qlist.h>
 #include <QtCore/qsize.h>
 #include <QtCore/qstring.h>
 
 class QPainter;
 
-// Draws a curve into a rectangle of a paint device: title, framed plot area
-// with grid, ticks and their labels, axis titles, and each segment as a line
-// of its own (segments are not joined across gaps). Values that are not
-// finite break the line and are left out of the axis ranges.
+// Draws curves into a rectangle of a paint device: title and caption, framed
+// plot area with grid, ticks and their labels, axis titles, and each segment
+// as a line of its own (segments are not joined across gaps). Values that are
+// not finite break the line and are left out of the axis ranges, which fit
+// all curves.
+//
+// A single curve shows each segment in its own colour. Several curves each
+// get a colour, a line style and, from the sixth on, markers, so that they
+// can be told apart in grey print too, and a legend below the plot names
+// them.
 class CurvePlot
 {
 public:
-    CurvePlot(const ClotCurve &curve, const QString &title);
+    // `derivative` (0, 1 or 2) is what the curves hold, for the axis title.
+    CurvePlot(const QList<PlottedCurve> &curves, const QString &title, const QString &caption,
+        int derivative);
 
     void render(QPainter *painter, const QSize &size) const;
 
@@ -25,11 +34,14 @@ public:
     // image (PNG) or through Qt SVG. Empty, with *error, when it cannot be made.
     [[nodiscard]] QByteArray image(Format format, const QSize &size, QString *error) const;
 
-    static QString yTitle(ClotCurve::PointType type);
+    // "Optical density", "First derivative of intensity (per second)", ...
+    static QString yTitle(const QList<ClotCurve::PointType> &types, int derivative);
 
 private:
-    ClotCurve m_curve;
+    QList<PlottedCurve> m_curves;
     QString m_title;
+    QString m_caption;
+    int m_derivative = 0;
 };
 
 #endif // CURVEPLOT_H

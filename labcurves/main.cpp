@@ -1,7 +1,9 @@
 #include "commandline.h"
 #include "labcurves.h"
+#include "plotmodule.h"
+#include "plotmoduleloader.h"
 
-#include <QtGui/qguiapplication.h>
+#include <QtCore/qcoreapplication.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,18 +11,6 @@
 #include <memory>
 
 namespace {
-
-QtMessageHandler defaultHandler = nullptr;
-
-// The offscreen platform notes at start-up that XDG_RUNTIME_DIR is not set,
-// which is the normal case over ssh and under service accounts; that note is
-// not the user's business. Everything else reaches standard error unchanged.
-void startupHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (type != QtFatalMsg && text.startsWith(QLatin1String("QStandardPaths: ")))
-        return;
-    defaultHandler(type, context, text);
-}
 
 // What went through stdio reaches standard output at the flush; a full disk
 // shows there.
@@ -39,7 +29,8 @@ int finishStandardOutput(const char *what)
 int main(int argc, char *argv[])
 {
     // The command line is read before the application object exists, so that
-    // only plot pays for the GUI start-up (fonts and the platform plugin).
+    // only plot pays for the GUI start-up (the module, fonts and the platform
+    // plugin).
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -49,15 +40,18 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // Only plot loads Qt GUI, through the drawing module: a list or an
+    // export starts as fast as Qt Core and SQL allow.
     std::unique_ptr<QCoreApplication> app;
+    const PlotModule *plotModule = nullptr;
     if (commandLine.options().command == CommandLine::Plot) {
-        // A console tool, run over ssh as often as at the workstation: it never
-        // opens a window, and drawing and fonts work without a display.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        defaultHandler = qInstallMessageHandler(startupHandler);
-        app = std::make_unique<QGuiApplication>(argc, argv);
-        qInstallMessageHandler(defaultHandler);
+        QString error;
+        plotModule = loadPlotModule(&error);
+        if (!plotModule) {
+            LabCurves::printError(error);
+            return 1;
+        }
+        app.reset(plotModule->createApplication(argc, argv));
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
@@ -70,6 +64,6 @@ int main(int argc, char *argv[])
         std::printf("labcurves %s\n", LABCURVES_VERSION);
         return finishStandardOutput("the version");
     default:
-        return LabCurves(commandLine.options()).run();
+        return LabCurves(commandLine.options(), plotModule).run();
     }
 }

@@ -11,6 +11,7 @@ packages=(
     sqlite3 libsqlite3-dev python3
     dpkg-dev file
     doxygen qt6-documentation-tools
+    lintian help2man bash-completion man-db
 )
 
 missing=()

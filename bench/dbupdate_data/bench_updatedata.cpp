@@ -1,6 +1,7 @@
 // Times the data.db upgrade from version 2 by the dbupdate program (its data step
 // alone, and the whole run) beside the same statements run by the sqlite3 shell on
-// copies of the same file.
+// copies of the same file; then a run over the current databases (which checks
+// each one before it rewrites its version rows) beside the shell's quick check.
 //
 //   bench_updatedata [results] [curves] [points-per-curve] [rounds] [work-dir]
 //
@@ -297,6 +298,31 @@ int main(int argc, char *argv[])
             std::printf("  other dbupdate %lld ms\n", static_cast<long long>(ms[3]));
         }
     }
+    // A run over databases that are already current still rewrites their
+    // version rows, after SQLite's quick check of each one: its cost beside
+    // the shell's quick check of the same data.db.
+    const QString quickCheck = temporary.filePath(QStringLiteral("quick_check.sql"));
+    {
+        QFile script(quickCheck);
+        if (!script.open(QIODevice::WriteOnly) || script.write("PRAGMA quick_check;\n") < 0)
+            fail(script.errorString());
+    }
+    QList<double> current[2];
+    ProgramPeaks currentPeaks;
+    for (int round = 0; round < rounds; ++round) {
+        qint64 ms[2] = {};
+        for (int turn = 0; turn < 2; ++turn) {
+            ::sync();
+            settle();
+            if ((round + turn) % 2 == 0)
+                ms[0] = runProgram(dirs[1], QStringLiteral(DBUPDATE_PROGRAM), &currentPeaks);
+            else if (!runShell(dirs[1] + QStringLiteral("/data.db"), quickCheck, &ms[1]))
+                fail(QStringLiteral("the shell's quick check failed"));
+        }
+        current[0].append(ms[0]);
+        current[1].append(ms[1]);
+    }
+
     std::printf("median times: data step %.0f ms, dbupdate %.0f ms, sqlite3 shell %.0f ms\n",
         median(times[0]), median(times[1]), median(times[2]));
     std::printf("data step / sqlite3 shell: ratio of medians %.3f, median of round ratios %.3f "
@@ -313,5 +339,8 @@ int main(int argc, char *argv[])
                     "median of round ratios %.3f, peak resident memory %.1f MB\n",
             qPrintable(other), median(times[3]), median(times[3]) / median(times[2]),
             median(otherRatios), otherPeaks.memoryKb / 1024.0);
+    std::printf("dbupdate on current databases %.0f ms, sqlite3 shell's quick_check of data.db "
+                "%.0f ms: ratio of medians %.3f\n",
+        median(current[0]), median(current[1]), median(current[0]) / median(current[1]));
     return 0;
 }

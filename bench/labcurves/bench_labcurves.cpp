@@ -165,6 +165,11 @@ int main(int argc, char *argv[])
     // The fixed cost of a process: loading Qt and Core against loading SQLite.
     compare("start-up (--version / -version)", {QStringLiteral("--version")}, shell,
         {QStringLiteral("-version")}, rounds);
+    const QString empty = dir + QStringLiteral("/empty.db");
+    QFile::remove(empty);
+    buildDatabase(empty, 0, points);
+    compare("start-up (list, empty / -version)", {db, empty, QStringLiteral("list")}, shell,
+        {QStringLiteral("-version")}, rounds);
     compare("list (all curves)", {db, file, QStringLiteral("list")}, shell,
         {readOnly, file, select + order}, rounds);
     compare("list --date (one day)",
@@ -177,5 +182,31 @@ int main(int argc, char *argv[])
     compare("export --od (one curve)",
         {db, file, QStringLiteral("export"), middle, QStringLiteral("--od")}, shell,
         {readOnly, file, select + QStringLiteral(" where c.id = ") + middle}, rounds);
+    compare("list --format json (all curves)",
+        {db, file, QStringLiteral("list"), QStringLiteral("--format"), QStringLiteral("json")},
+        shell, {readOnly, file, select + order}, rounds);
+
+    // An overlay as analysts draw it: 10 curves of 1,000 points at 1200x800.
+    const QString few = dir + QStringLiteral("/overlay.db");
+    QFile::remove(few);
+    buildDatabase(few, 10, 1000);
+    QStringList plot {db, few, QStringLiteral("plot")};
+    for (int c = 1; c <= 10; ++c)
+        plot << QString::number(c);
+    plot << QStringLiteral("--size") << QStringLiteral("1200x800") << QStringLiteral("-o");
+    QList<qint64> times;
+    for (int r = 0; r < rounds; ++r) {
+        times << timed(QStringLiteral(LABCURVES_PROGRAM),
+            plot + QStringList {dir + QStringLiteral("/overlay.png")});
+    }
+    std::printf(
+        "%-34s labcurves %9.1f ms\n", "plot of 10 curves, 1,000 points, PNG", median(times));
+    times.clear();
+    for (int r = 0; r < rounds; ++r) {
+        times << timed(QStringLiteral(LABCURVES_PROGRAM),
+            plot + QStringList {dir + QStringLiteral("/overlay.svg")});
+    }
+    std::printf(
+        "%-34s labcurves %9.1f ms\n", "plot of 10 curves, 1,000 points, SVG", median(times));
     return 0;
 }

@@ -9,7 +9,9 @@
 #include <QtCore/qthread.h>
 #include <QtTest/qtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -426,12 +428,10 @@ void tst_DbUpdate::logFileIsAppendedTo()
     QCOMPARE(lines.last(),
         QStringLiteral("Debug: dbupdate finished: profile.db version 0 -> 4, data.db "
                        "version 0 -> 3, qc.db version 0, syslog.db version 0 -> 1"));
-    // Each message starts with its type; a statement spread over several
-    // lines continues on lines of its own.
-    int typed = 0;
+    // Each message is one line that starts with its type.
     for (const QString &line : lines.mid(1))
-        typed += line.contains(typedLine);
-    QVERIFY(typed >= 6);
+        QVERIFY2(line.contains(typedLine), qPrintable(line));
+    QVERIFY(lines.size() >= 7);
 
     // A second run appends again.
     QCOMPARE(run(program, {QStringLiteral("update.log")}).exitCode, 0);
@@ -875,11 +875,17 @@ void tst_DbUpdate::readOnlyFolder()
     }
     QCOMPARE(result.exitCode, 1);
     const QStringList lines = readLines(QStringLiteral("../update.log"));
-    QCOMPARE(lines,
-        QStringList {QStringLiteral("Warning: dbupdate did not start: the lock file cannot be "
-                                    "created (the folder cannot be written) (lock file %1); no "
-                                    "database was opened")
-                         .arg(QDir::current().absoluteFilePath(QStringLiteral("dbupdate.lock")))});
+    // The system's reason: the permission bits, or (where the test runs as
+    // root) the folder made immutable.
+    const auto expected = [](int reason) {
+        return QStringList {
+            QStringLiteral("Warning: dbupdate did not start: the lock file cannot be created (the "
+                           "folder cannot be written: %1) (lock file %2); no database was opened")
+                .arg(QString::fromLocal8Bit(std::strerror(reason)),
+                    QDir::current().absoluteFilePath(QStringLiteral("dbupdate.lock")))};
+    };
+    QVERIFY2(lines == expected(EACCES) || lines == expected(EPERM),
+        qPrintable(lines.join(QLatin1Char('\n'))));
     QCOMPARE(dumps(), before);
 }
 

@@ -817,6 +817,9 @@ void tst_DbUpdateService::compactRefused_data()
         << "Outcome: nothing compacted: another dbupdate (process ";
     QTest::newRow("database held") << "held"
                                    << "data.db: in use by another program (database is locked";
+    QTest::newRow("FIFO beside data.db")
+        << "fifo"
+        << "data.db-journal is a FIFO (named pipe), not a regular file";
     QTest::newRow("not enough space") << "space"
                                       << "not enough disk space for data.db: it needs ";
 }
@@ -845,6 +848,9 @@ void tst_DbUpdateService::compactRefused()
     QLockFile lock(QStringLiteral("dbupdate.lock"));
     if (fault == QLatin1String("lock"))
         QVERIFY(lock.tryLock());
+    // SQLite would wait for ever on it.
+    if (fault == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo("data.db-journal", 0600), 0);
     const QMap<QString, QByteArray> before = databaseBytes();
     Run result;
     {

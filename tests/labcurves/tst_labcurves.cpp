@@ -579,14 +579,16 @@ void tst_LabCurves::badInput_data()
         << curves << QStringList {"list", "--colour"} << "labcurves: unknown option 'colour'";
     QTest::newRow("no command") << curves << QStringList()
                                 << "labcurves: no command given (list, "
-                                   "export or plot; see --help)";
+                                   "export, plot or results; see --help)";
     QTest::newRow("unknown command") << curves << QStringList {"show", "1"}
-                                     << "labcurves: unknown command 'show' (list, export or plot)";
+                                     << "labcurves: unknown command 'show' (list, export, plot or "
+                                        "results)";
     QTest::newRow("option of another command")
         << curves << QStringList {"export", "1", "--size", "800x600"}
         << "labcurves: option --size does not apply to export";
     QTest::newRow("filter on export") << curves << QStringList {"export", "1", "--item", "PT"}
-                                      << "labcurves: option --item does not apply to export";
+                                      << "labcurves: option --item does not apply to export with a "
+                                         "curve id";
     QTest::newRow("option twice") << curves
                                   << QStringList {"list", "--date", "2024-03-01", "--date",
                                          "2024-03-02"}

@@ -11,6 +11,7 @@
 
 #include "curvedatabase.h"
 #include "labcurvesprocess.h"
+#include "scratchmount.h"
 #include "testworkdir.h"
 
 #include <QtCore/qcryptographichash.h>
@@ -29,7 +30,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -129,48 +129,6 @@ void writeFile(const QString &name, const QByteArray &data)
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
     QCOMPARE(file.write(data), data.size());
 }
-
-// A small tmpfs on a folder of the test's own, for a file system that is
-// full. Unmounted when it goes, lazily, so that not even a file left open
-// can keep it mounted after a failed test.
-class ScratchMount
-{
-public:
-    ScratchMount(const QString &path, const QByteArray &size) : m_path(QFile::encodeName(path))
-    {
-        if (::geteuid() != 0) {
-            m_error = QStringLiteral("mounting a tmpfs needs root");
-            return;
-        }
-        if (!QDir().mkpath(path)) {
-            m_error = QStringLiteral("cannot make %1").arg(path);
-            return;
-        }
-        const QByteArray options = "size=" + size + ",mode=0755";
-        if (::mount("tmpfs", m_path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData())
-            != 0) {
-            m_error = QStringLiteral("cannot mount a tmpfs here: %1")
-                          .arg(QString::fromLocal8Bit(systemError()));
-            return;
-        }
-        m_mounted = true;
-    }
-    ~ScratchMount()
-    {
-        if (m_mounted)
-            ::umount2(m_path.constData(), MNT_DETACH);
-    }
-    ScratchMount(const ScratchMount &) = delete;
-    ScratchMount &operator=(const ScratchMount &) = delete;
-
-    bool isMounted() const { return m_mounted; }
-    QString error() const { return m_error; }
-
-private:
-    QByteArray m_path;
-    QString m_error;
-    bool m_mounted = false;
-};
 
 // Fills the file system of `folder` with one file, then gives back `free`
 // bytes of it (whole pages), so that a write of more than that fails part-way.

@@ -15,7 +15,10 @@ foreach(f lib/cmake/LabCore/LabCoreConfig.cmake lib/cmake/LabCore/LabCoreConfigV
           include/labcore/interaction.h include/labcore/numbers.h include/labcore/crc16.h
           include/labcore/script.h include/labcore/samplenumbering.h
           share/labcore/translations/labcore_en.qm share/labcore/translations/dbupdate_en.qm
-          bin/labcurves bin/labprofile share/labcore/translations/labprofile_zh_CN.qm)
+          bin/labcurves bin/labprofile share/labcore/translations/labprofile_zh_CN.qm
+          share/man/man1/dbupdate.1.gz share/man/man1/labcurves.1.gz share/man/man1/labprofile.1.gz
+          share/bash-completion/completions/dbupdate share/bash-completion/completions/labcurves
+          share/bash-completion/completions/labprofile)
     if(NOT EXISTS ${prefix}/${f})
         message(FATAL_ERROR "missing from the installed package: ${f}")
     endif()
