@@ -19,6 +19,8 @@ CommandLine::CommandLine(int argc, char **argv)
         m_option = ListBackups;
     else if (m_first == QLatin1String("--restore"))
         m_option = Restore;
+    else if (m_first == QLatin1String("--compact"))
+        m_option = Compact;
     if (m_option == Restore && argc > 2)
         m_restoreFile = QString::fromLocal8Bit(argv[2]);
 }
@@ -46,7 +48,8 @@ QString CommandLine::logFileHint() const
     if (m_option != NoOption || !m_first.startsWith(QLatin1String("--")))
         return QString();
     return tr("dbupdate: \"%1\" is not an option; it names the log file "
-              "(options: --help, --version, --check, --verify, --list-backups, --restore)\n")
+              "(options: --help, --version, --check, --verify, --list-backups, --restore, "
+              "--compact)\n")
         .arg(m_first);
 }
 
@@ -60,6 +63,7 @@ QString CommandLine::usage()
     return tr("Usage: dbupdate [LOG-FILE [TRANSLATION...]]\n"
               "       dbupdate --check | --verify | --list-backups [TRANSLATION...]\n"
               "       dbupdate --restore BACKUP [TRANSLATION...]\n"
+              "       dbupdate --compact [TRANSLATION...]\n"
               "       dbupdate --help | --version\n"
               "\n"
               "Brings the workstation's databases in the current folder to their current\n"
@@ -98,6 +102,14 @@ QString CommandLine::usage()
               "                own; refused when the backup does not check out, another\n"
               "                dbupdate runs or another program holds the database. The\n"
               "                replacement is atomic; if interrupted, run it again\n"
+              "  --compact     give the free space inside the databases back to the disk\n"
+              "                (SQLite's VACUUM) for each one whose free pages are more than\n"
+              "                a quarter of it; the others are left as they are. Shows each\n"
+              "                database's size before and after. Refused, with nothing\n"
+              "                changed, when another dbupdate runs, another program holds a\n"
+              "                database or the disk lacks the space it needs (about the\n"
+              "                database's size again). Safe to interrupt: a database is\n"
+              "                either compacted or as it was\n"
               "Any other first argument, even one that starts with \"--\", names the log file.\n"
               "\n"
               "Exit status:\n"
@@ -105,19 +117,23 @@ QString CommandLine::usage()
               "  1  an upgrade failed or could not start (see the log); the databases\n"
               "     after it were not touched. A database newer than this program\n"
               "     (profile.db above 4, data.db above 3, syslog.db above 1) is refused\n"
-              "     before any database is changed\n"
+              "     before any database is changed, and so is a run for which the disk\n"
+              "     lacks the space (backup, journal and copies: up to three times a\n"
+              "     database's size)\n"
               "With --check:\n"
               "  0  nothing to upgrade\n"
               "  1  a database cannot be read (or is in use by another program), or is\n"
-              "     newer than this program\n"
+              "     newer than this program, or the disk lacks the space for the upgrade\n"
               "  2  an upgrade is pending (a run would upgrade or create a database)\n"
               "With --verify: 0 every database is sound and current, 1 otherwise\n"
               "With --list-backups: 0 every file in backup/ checks out, 1 otherwise\n"
               "With --restore: 0 restored, 1 nothing restored (the line says why)\n"
+              "With --compact: 0 done, 1 refused or stopped (the line says why)\n"
               "\n"
               "At the end of a run the standard output shows one line per database (its\n"
-              "versions, the backup written, the number of failed statements), the\n"
-              "outcome and the log file; on a terminal, a step that takes longer than a\n"
+              "versions, the backup written, the number of failed statements, free space\n"
+              "above half of the file), the outcome and the log file; on a terminal, a step that "
+              "takes longer than a\n"
               "second shows its progress.\n"
               "\n"
               "Files in the current folder:\n"

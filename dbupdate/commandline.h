@@ -12,7 +12,7 @@ class CommandLine
 {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 public:
-    enum Option { NoOption, Help, Version, Check, Verify, ListBackups, Restore };
+    enum Option { NoOption, Help, Version, Check, Verify, ListBackups, Restore, Compact };
 
     CommandLine(int argc, char **argv);
 

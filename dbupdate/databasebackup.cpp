@@ -208,6 +208,9 @@ bool copyPages(const QSqlDatabase &db, int source, int fd, QString *error)
 
 } // namespace
 
+// The most of a backup that its check reads through a memory map.
+constexpr qint64 mappedCheckBytes = qint64(32) << 20;
+
 DatabaseBackup::Inspection DatabaseBackup::inspect(
     const QString &fileName, int version, bool mapped)
 {
@@ -227,8 +230,11 @@ DatabaseBackup::Inspection DatabaseBackup::inspect(
         // the check then takes half the time of a read call per page. (A
         // read error of the disk would end the run as a kill does, before
         // anything of the upgrade was written.) Any other file is read.
+        // The map covers the start of the file only: every page read through
+        // it counts as the process's memory until the map goes, and a
+        // database of years would make a run look as large as the file.
         if (db.open() && mapped)
-            query.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(qint64(1) << 40));
+            query.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(mappedCheckBytes));
         if (!db.isOpen()) {
             found.result = Inspection::CannotOpen;
             found.detail = db.lastError().text();

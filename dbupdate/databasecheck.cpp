@@ -1,6 +1,7 @@
 #include "databasecheck.h"
 
 #include "databasesurvey.h"
+#include "diskspace.h"
 #include "quickcheck.h"
 #include "updaterunner.h"
 #include "upgrade.h"
@@ -102,12 +103,18 @@ int DatabaseCheck::run()
     Status worst = NothingToDo;
     bool unreadable = false;
     bool damaged = false;
+    QList<DiskSpace::Need> needs;
     for (const Upgrade &upgrade : Upgrade::all()) {
         Status status = NothingToDo;
         bool newer = false;
         bool isDamaged = false;
-        text += line(upgrade, DatabaseSurvey::of(upgrade.name(), true), &status, &newer, &isDamaged)
-            + QLatin1Char('\n');
+        const DatabaseSurvey survey = DatabaseSurvey::of(upgrade.name(), true);
+        text += line(upgrade, survey, &status, &newer, &isDamaged);
+        needs.append(UpdateRunner::spaceNeed(upgrade, survey));
+        if (status == UpgradePending)
+            text += tr("; it needs up to %1 of free disk space")
+                        .arg(DiskSpace::sizeText(needs.last().total()));
+        text += QLatin1Char('\n');
         damaged = damaged || isDamaged;
         unreadable = unreadable || (status == Unreadable && !newer && !isDamaged);
         // A database that cannot be read, or is newer than this program,
@@ -115,12 +122,22 @@ int DatabaseCheck::run()
         if (status == Unreadable || (status == UpgradePending && worst == NothingToDo))
             worst = status;
     }
-    const QString outcome = worst == NothingToDo ? tr("nothing to upgrade")
-        : worst == UpgradePending                ? tr("an upgrade is pending")
-        : unreadable                             ? tr("a database cannot be read")
-        : damaged                                ? tr("a database is damaged")
-                                                 : tr("a database is newer than this program "
-                                                                                     "(install the release that wrote it)");
+    // A run that would not start for want of space is no pending upgrade.
+    DiskSpace::Shortfall shortfall;
+    bool tooLittleSpace = false;
+    if (worst == UpgradePending && !DiskSpace::check(needs, &shortfall)) {
+        text += tr("%1: a run refuses to start").arg(UpdateRunner::shortfallText(shortfall))
+            + QLatin1Char('\n');
+        worst = Unreadable;
+        tooLittleSpace = true;
+    }
+    const QString outcome = tooLittleSpace ? tr("not enough disk space for the upgrade")
+        : worst == NothingToDo             ? tr("nothing to upgrade")
+        : worst == UpgradePending          ? tr("an upgrade is pending")
+        : unreadable                       ? tr("a database cannot be read")
+        : damaged                          ? tr("a database is damaged")
+                                           : tr("a database is newer than this program "
+                                                                         "(install the release that wrote it)");
     text += tr("Outcome: %1 in %2 (exit status %3)")
                 .arg(outcome, QDir::currentPath())
                 .arg(int(worst))

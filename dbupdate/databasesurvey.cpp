@@ -45,6 +45,7 @@ DatabaseSurvey DatabaseSurvey::of(const QString &fileName, bool readOnly)
     }
     if (!result.exists)
         return result;
+    result.size = QFileInfo(fileName).size();
     result.interruptedWrite = isHotJournal(fileName);
     const QString connection = QStringLiteral("dbupdate-survey");
     {

@@ -22,6 +22,7 @@ struct DatabaseSurvey
     QString refusal;
     QString error;
     int version = 0;
+    qint64 size = 0; // the file's, in bytes
 
     // Reading only (`readOnly`): the survey then writes nothing, not even
     // the roll-back of an interrupted write (its journal stays, and the

@@ -103,15 +103,16 @@
 </translation>
     </message>
     <message>
-        <source>dbupdate: &quot;%1&quot; is not an option; it names the log file (options: --help, --version, --check, --verify, --list-backups, --restore)
+        <source>dbupdate: &quot;%1&quot; is not an option; it names the log file (options: --help, --version, --check, --verify, --list-backups, --restore, --compact)
 </source>
-        <translation>dbupdate: &quot;%1&quot; is not an option; it names the log file (options: --help, --version, --check, --verify, --list-backups, --restore)
+        <translation>dbupdate: &quot;%1&quot; is not an option; it names the log file (options: --help, --version, --check, --verify, --list-backups, --restore, --compact)
 </translation>
     </message>
     <message>
         <source>Usage: dbupdate [LOG-FILE [TRANSLATION...]]
        dbupdate --check | --verify | --list-backups [TRANSLATION...]
        dbupdate --restore BACKUP [TRANSLATION...]
+       dbupdate --compact [TRANSLATION...]
        dbupdate --help | --version
 
 Brings the workstation&apos;s databases in the current folder to their current
@@ -150,6 +151,14 @@ Options, recognised only as the first argument:
                 own; refused when the backup does not check out, another
                 dbupdate runs or another program holds the database. The
                 replacement is atomic; if interrupted, run it again
+  --compact     give the free space inside the databases back to the disk
+                (SQLite&apos;s VACUUM) for each one whose free pages are more than
+                a quarter of it; the others are left as they are. Shows each
+                database&apos;s size before and after. Refused, with nothing
+                changed, when another dbupdate runs, another program holds a
+                database or the disk lacks the space it needs (about the
+                database&apos;s size again). Safe to interrupt: a database is
+                either compacted or as it was
 Any other first argument, even one that starts with &quot;--&quot;, names the log file.
 
 Exit status:
@@ -157,19 +166,22 @@ Exit status:
   1  an upgrade failed or could not start (see the log); the databases
      after it were not touched. A database newer than this program
      (profile.db above 4, data.db above 3, syslog.db above 1) is refused
-     before any database is changed
+     before any database is changed, and so is a run for which the disk
+     lacks the space (backup, journal and copies: up to three times a
+     database&apos;s size)
 With --check:
   0  nothing to upgrade
   1  a database cannot be read (or is in use by another program), or is
-     newer than this program
+     newer than this program, or the disk lacks the space for the upgrade
   2  an upgrade is pending (a run would upgrade or create a database)
 With --verify: 0 every database is sound and current, 1 otherwise
 With --list-backups: 0 every file in backup/ checks out, 1 otherwise
 With --restore: 0 restored, 1 nothing restored (the line says why)
+With --compact: 0 done, 1 refused or stopped (the line says why)
 
 At the end of a run the standard output shows one line per database (its
-versions, the backup written, the number of failed statements), the
-outcome and the log file; on a terminal, a step that takes longer than a
+versions, the backup written, the number of failed statements, free space
+above half of the file), the outcome and the log file; on a terminal, a step that takes longer than a
 second shows its progress.
 
 Files in the current folder:
@@ -185,6 +197,7 @@ Files in the current folder:
         <translation>Usage: dbupdate [LOG-FILE [TRANSLATION...]]
        dbupdate --check | --verify | --list-backups [TRANSLATION...]
        dbupdate --restore BACKUP [TRANSLATION...]
+       dbupdate --compact [TRANSLATION...]
        dbupdate --help | --version
 
 Brings the workstation&apos;s databases in the current folder to their current
@@ -223,6 +236,14 @@ Options, recognised only as the first argument:
                 own; refused when the backup does not check out, another
                 dbupdate runs or another program holds the database. The
                 replacement is atomic; if interrupted, run it again
+  --compact     give the free space inside the databases back to the disk
+                (SQLite&apos;s VACUUM) for each one whose free pages are more than
+                a quarter of it; the others are left as they are. Shows each
+                database&apos;s size before and after. Refused, with nothing
+                changed, when another dbupdate runs, another program holds a
+                database or the disk lacks the space it needs (about the
+                database&apos;s size again). Safe to interrupt: a database is
+                either compacted or as it was
 Any other first argument, even one that starts with &quot;--&quot;, names the log file.
 
 Exit status:
@@ -230,19 +251,22 @@ Exit status:
   1  an upgrade failed or could not start (see the log); the databases
      after it were not touched. A database newer than this program
      (profile.db above 4, data.db above 3, syslog.db above 1) is refused
-     before any database is changed
+     before any database is changed, and so is a run for which the disk
+     lacks the space (backup, journal and copies: up to three times a
+     database&apos;s size)
 With --check:
   0  nothing to upgrade
   1  a database cannot be read (or is in use by another program), or is
-     newer than this program
+     newer than this program, or the disk lacks the space for the upgrade
   2  an upgrade is pending (a run would upgrade or create a database)
 With --verify: 0 every database is sound and current, 1 otherwise
 With --list-backups: 0 every file in backup/ checks out, 1 otherwise
 With --restore: 0 restored, 1 nothing restored (the line says why)
+With --compact: 0 done, 1 refused or stopped (the line says why)
 
 At the end of a run the standard output shows one line per database (its
-versions, the backup written, the number of failed statements), the
-outcome and the log file; on a terminal, a step that takes longer than a
+versions, the backup written, the number of failed statements, free space
+above half of the file), the outcome and the log file; on a terminal, a step that takes longer than a
 second shows its progress.
 
 Files in the current folder:
@@ -334,6 +358,73 @@ Files in the current folder:
     <message>
         <source>a database is damaged</source>
         <translation>a database is damaged</translation>
+    </message>
+    <message>
+        <source>; it needs up to %1 of free disk space</source>
+        <translation>; it needs up to %1 of free disk space</translation>
+    </message>
+    <message>
+        <source>%1: a run refuses to start</source>
+        <translation>%1: a run refuses to start</translation>
+    </message>
+    <message>
+        <source>not enough disk space for the upgrade</source>
+        <translation>not enough disk space for the upgrade</translation>
+    </message>
+</context>
+<context>
+    <name>DatabaseCompact</name>
+    <message>
+        <source>%1: in use by another program (%2)</source>
+        <translation>%1: in use by another program (%2)</translation>
+    </message>
+    <message>
+        <source>%1: cannot be written (%2)</source>
+        <translation>%1: cannot be written (%2)</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read as a database (%2)</source>
+        <translation>%1: cannot be read as a database (%2)</translation>
+    </message>
+    <message>
+        <source>%1: cannot be written (the file is read-only)</source>
+        <translation>%1: cannot be written (the file is read-only)</translation>
+    </message>
+    <message>
+        <source>Outcome: %1 (exit status %2)</source>
+        <translation>Outcome: %1 (exit status %2)</translation>
+    </message>
+    <message>
+        <source>nothing compacted: %1</source>
+        <translation>nothing compacted: %1</translation>
+    </message>
+    <message>
+        <source>nothing compacted</source>
+        <translation>nothing compacted</translation>
+    </message>
+    <message>
+        <source>%1: missing, nothing to compact</source>
+        <translation>%1: missing, nothing to compact</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3% free space, left as it is</source>
+        <translation>%1: %2, %3% free space, left as it is</translation>
+    </message>
+    <message>
+        <source>: not compacted, it is as it was</source>
+        <translation>: not compacted, it is as it was</translation>
+    </message>
+    <message>
+        <source>compaction stopped at %1</source>
+        <translation>compaction stopped at %1</translation>
+    </message>
+    <message>
+        <source>%1: %2 -&gt; %3, compacted</source>
+        <translation>%1: %2 -&gt; %3, compacted</translation>
+    </message>
+    <message>
+        <source>every database is compact</source>
+        <translation>every database is compact</translation>
     </message>
 </context>
 <context>
@@ -669,6 +760,10 @@ Files in the current folder:
         <source>version %1, newer than this program&apos;s version %2, not upgraded</source>
         <translation>version %1, newer than this program&apos;s version %2, not upgraded</translation>
     </message>
+    <message>
+        <source>, %1% of the file is free space (dbupdate --compact gives it back)</source>
+        <translation>, %1% of the file is free space (dbupdate --compact gives it back)</translation>
+    </message>
 </context>
 <context>
     <name>StepProgress</name>
@@ -969,6 +1064,14 @@ Files in the current folder:
     <message>
         <source>%1: not opened: %2</source>
         <translation>%1: not opened: %2</translation>
+    </message>
+    <message>
+        <source>not enough disk space for %1: it needs %2 free in %3, %4 are free</source>
+        <translation>not enough disk space for %1: it needs %2 free in %3, %4 are free</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
     </message>
 </context>
 <context>

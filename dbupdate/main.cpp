@@ -1,6 +1,7 @@
 #include "backuplist.h"
 #include "commandline.h"
 #include "databasecheck.h"
+#include "databasecompact.h"
 #include "databaserestore.h"
 #include "databaseverify.h"
 #include "logfile.h"
@@ -103,16 +104,15 @@ int main(int argc, char *argv[])
     const CommandLine commandLine(argc, argv);
     if (commandLine.option() == CommandLine::Help || commandLine.option() == CommandLine::Version)
         return commandLine.answer();
-    // --check reads the databases and writes nothing; its texts may be
-    // translated by the arguments after it.
     // --check, --verify and --list-backups read the databases and write
-    // nothing; --restore prints what it did. Their texts may be translated by
-    // the arguments after them.
+    // nothing; --restore and --compact print what they did. Their texts may
+    // be translated by the arguments after them.
     switch (commandLine.option()) {
     case CommandLine::Check:
     case CommandLine::Verify:
     case CommandLine::ListBackups:
-    case CommandLine::Restore: {
+    case CommandLine::Restore:
+    case CommandLine::Compact: {
         QCoreApplication app(argc, argv);
         const int first = commandLine.firstTranslation();
         loadTranslations(&app, argc, argv, first, first);
@@ -122,6 +122,8 @@ int main(int argc, char *argv[])
             return DatabaseVerify::run();
         if (commandLine.option() == CommandLine::ListBackups)
             return BackupList::run();
+        if (commandLine.option() == CommandLine::Compact)
+            return DatabaseCompact::run();
         if (commandLine.restoreFile().isEmpty())
             return commandLine.missingRestoreFile();
         return DatabaseRestore::run(commandLine.restoreFile());

@@ -46,6 +46,12 @@ QString databaseLine(const Upgrade &upgrade, const DatabaseOutcome &outcome)
         state += RunSummary::tr(", backup %1").arg(outcome.backup);
     if (outcome.reached)
         state += RunSummary::tr(", failed statements: %1").arg(outcome.failedStatements);
+    // Free pages are kept for new rows and cost nothing but disk space; when
+    // they are most of the file, its owner may want that space back.
+    if (outcome.kept && outcome.pages > 0 && outcome.freePages * 2 > outcome.pages)
+        state
+            += RunSummary::tr(", %1% of the file is free space (dbupdate --compact gives it back)")
+                   .arg(outcome.freePages * 100 / outcome.pages);
     return name + QLatin1String(": ") + state;
 }
 

@@ -19,6 +19,9 @@ struct DatabaseOutcome
     int versionAfter = 0;
     QString backup; // relative to the working directory; empty: none kept
     int failedStatements = 0;
+    // The file's pages and how many of them are free, after the run.
+    qint64 pages = 0;
+    qint64 freePages = 0;
 };
 
 class RunSummary

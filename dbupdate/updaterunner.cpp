@@ -14,8 +14,24 @@
 #include <QtCore/qdir.h>
 #include <QtSql/qsqldatabase.h>
 #include <QtSql/qsqlerror.h>
+#include <QtSql/qsqlquery.h>
 
 #include <memory>
+
+namespace {
+
+// How much of the file holds nothing: a step that copies tables leaves the
+// pages of the old ones free, and SQLite keeps them for later rows.
+void readPages(const QSqlDatabase &db, DatabaseOutcome *outcome)
+{
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("PRAGMA page_count")) && query.next())
+        outcome->pages = query.value(0).toLongLong();
+    if (query.exec(QStringLiteral("PRAGMA freelist_count")) && query.next())
+        outcome->freePages = query.value(0).toLongLong();
+}
+
+} // namespace
 
 UpdateRunner::UpdateRunner(QObject *parent) : QObject(parent) { }
 
@@ -36,6 +52,26 @@ QString UpdateRunner::newerReason(const QStringList &newer)
 {
     return tr("%1; no database was changed (install the release that wrote it)")
         .arg(newer.join(QLatin1String(", ")));
+}
+
+DiskSpace::Need UpdateRunner::spaceNeed(const Upgrade &upgrade, const DatabaseSurvey &survey)
+{
+    if (!survey.exists)
+        return DiskSpace::creationNeed(upgrade.name());
+    // A file read only to look at it may not open while an interrupted write
+    // waits to be rolled back; its upgrade is counted all the same.
+    const bool pending = survey.readable ? survey.version < upgrade.targetVersion
+                                         : survey.hotJournal && !survey.busy;
+    if (!pending)
+        return DiskSpace::Need {upgrade.name()};
+    return DiskSpace::upgradeNeed(upgrade.name(), survey.size, upgrade.copiesTables);
+}
+
+QString UpdateRunner::shortfallText(const DiskSpace::Shortfall &shortfall)
+{
+    return tr("not enough disk space for %1: it needs %2 free in %3, %4 are free")
+        .arg(shortfall.database, DiskSpace::sizeText(shortfall.needed), shortfall.folder,
+            DiskSpace::sizeText(shortfall.available));
 }
 
 UpdateRunner::~UpdateRunner() = default;
@@ -93,6 +129,18 @@ int UpdateRunner::run()
     }
     if (!newer.isEmpty()) {
         m_summary.outcome = RunReport::stopped(0, newerReason(newer));
+        return 1;
+    }
+
+    // Nor does a run start that would fill the disk on its way: it would
+    // have to undo minutes of work at the point where no byte is left.
+    QList<DiskSpace::Need> needs;
+    for (qsizetype i = 0; i < upgrades.size(); ++i)
+        needs.append(spaceNeed(upgrades.at(i), surveys.at(i)));
+    DiskSpace::Shortfall shortfall;
+    if (!DiskSpace::check(needs, &shortfall)) {
+        m_summary.outcome = RunReport::stopped(
+            0, tr("%1; no database was changed").arg(shortfallText(shortfall)));
         return 1;
     }
 
@@ -207,6 +255,7 @@ bool UpdateRunner::upgrade(qsizetype index, const DatabaseSurvey &before, Databa
     }
     outcome->kept = true;
     outcome->versionAfter = UpdateBase::readVersion(QSqlDatabase::database());
+    readPages(QSqlDatabase::database(), outcome);
     if (!updated) {
         m_summary.outcome = RunReport::stopped(index + 1, tr("the upgrade of %1 failed").arg(name));
         return false;

@@ -1,6 +1,7 @@
 #ifndef UPDATERUNNER_H
 #define UPDATERUNNER_H
 
+#include "diskspace.h"
 #include "runsummary.h"
 
 #include <QtCore/qobject.h>
@@ -29,6 +30,12 @@ public:
     // Whether a database records a version above the one its upgrade writes:
     // a newer release wrote it, and this program leaves it alone.
     static bool isNewer(const Upgrade &upgrade, bool readable, int version);
+    // The disk space a run needs for a database as surveyed; none when the
+    // run leaves it as it is.
+    [[nodiscard]] static DiskSpace::Need spaceNeed(
+        const Upgrade &upgrade, const DatabaseSurvey &survey);
+    // The line that refuses a run for want of space.
+    [[nodiscard]] static QString shortfallText(const DiskSpace::Shortfall &shortfall);
 
 private:
     Q_DISABLE_COPY(UpdateRunner)

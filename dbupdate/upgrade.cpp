@@ -17,10 +17,10 @@ template<typename Upgrader> std::unique_ptr<UpdateBase> createUpgrader()
 const QList<Upgrade> &Upgrade::all()
 {
     static const QList<Upgrade> upgrades = {
-        {"profile.db", 4, createUpgrader<UpdateProfile>},
-        {"data.db", 3, createUpgrader<UpdateData>},
-        {"qc.db", 0, createUpgrader<UpdateQc>},
-        {"syslog.db", 1, createUpgrader<UpdateSyslog>},
+        {"profile.db", 4, true, createUpgrader<UpdateProfile>},
+        {"data.db", 3, true, createUpgrader<UpdateData>},
+        {"qc.db", 0, false, createUpgrader<UpdateQc>},
+        {"syslog.db", 1, false, createUpgrader<UpdateSyslog>},
     };
     return upgrades;
 }

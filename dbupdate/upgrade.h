@@ -14,6 +14,9 @@ struct Upgrade
 {
     const char *fileName;
     int targetVersion; // 0: the step writes no version and changes nothing
+    // The step copies tables into new ones, which for a while take their
+    // space twice.
+    bool copiesTables;
     std::unique_ptr<UpdateBase> (*create)();
 
     QString name() const { return QString::fromLatin1(fileName); }

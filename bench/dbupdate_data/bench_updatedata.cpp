@@ -6,13 +6,19 @@
 //   bench_updatedata [results] [curves] [points-per-curve] [rounds] [work-dir]
 //
 // Defaults: 200000 results, 20000 curves of 2000 points, 3 rounds, a temporary
-// directory under the system's temporary location.
+// directory under the system's temporary location. The whole run also reports
+// its peak resident memory (by /usr/bin/time) and the peak of the bytes its
+// working folder held (data.db, its journal and backup/, sampled every 5 ms).
+// For 1,000,000 results (1.7 GB; the run needs about 7 GB free):
+//
+//   bench_updatedata 1000000 100000 2000 3 /var/tmp
 
 #include "benchdatadb.h"
 
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdatastream.h>
 #include <QtCore/qdir.h>
+#include <QtCore/qdiriterator.h>
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
@@ -28,8 +34,10 @@
 #include "updatedata.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include <unistd.h>
 
@@ -98,18 +106,56 @@ void removeProgramOutput(const QString &dir)
         QFile::remove(dir + QLatin1Char('/') + QLatin1String(name));
 }
 
-// The whole program: profile.db, data.db (with the backup it takes first), qc.db
-// and syslog.db.
-qint64 runProgram(const QString &dir)
+// The bytes of every file below `dir`.
+qint64 folderBytes(const QString &dir)
 {
+    qint64 total = 0;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+struct ProgramPeaks
+{
+    qint64 memoryKb = 0; // resident, as /usr/bin/time reports it
+    qint64 diskBytes = 0; // what the working folder held at most
+};
+
+// The whole program: profile.db, data.db (with the backup it takes first), qc.db
+// and syslog.db. Run under /usr/bin/time for its peak memory; its fork and
+// exec cost about a millisecond.
+qint64 runProgram(const QString &dir, const QString &dbupdate, ProgramPeaks *peaks)
+{
+    const QString timeFile = dir + QStringLiteral("/../time.out");
+    std::atomic<bool> running {true};
+    std::atomic<qint64> peakDisk {0};
+    std::thread sampler([&] {
+        while (running.load()) {
+            peakDisk = std::max(peakDisk.load(), folderBytes(dir));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
     QProcess program;
     program.setWorkingDirectory(dir);
     QElapsedTimer timer;
     timer.start();
-    program.start(QStringLiteral(DBUPDATE_PROGRAM), {QStringLiteral("update.log")});
-    if (!program.waitForFinished(-1) || program.exitCode() != 0)
+    program.start(QStringLiteral("/usr/bin/time"),
+        {QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), timeFile, dbupdate,
+            QStringLiteral("update.log")});
+    const bool finished = program.waitForFinished(-1);
+    const qint64 elapsed = timer.elapsed();
+    running = false;
+    sampler.join();
+    if (!finished || program.exitCode() != 0)
         fail(QStringLiteral("dbupdate failed; see %1/update.log").arg(dir));
-    return timer.elapsed();
+    QFile time(timeFile);
+    if (time.open(QIODevice::ReadOnly))
+        peaks->memoryKb = std::max(peaks->memoryKb, time.readAll().trimmed().toLongLong());
+    peaks->diskBytes = std::max(peaks->diskBytes, peakDisk.load());
+    return elapsed;
 }
 
 // Both upgrades must leave the same rows behind.
@@ -179,9 +225,14 @@ int main(int argc, char *argv[])
         fail(temporary.errorString());
 
     const QString master = temporary.filePath(QStringLiteral("master.db"));
+    // BENCH_DBUPDATE_OTHER names another build of the program, run in every
+    // round as a fourth contender: a same-run comparison of two builds.
+    const QString other = qEnvironmentVariable("BENCH_DBUPDATE_OTHER");
+    const int contenders = other.isEmpty() ? 3 : 4;
     const QString dirs[] = {temporary.filePath(QStringLiteral("step")),
-        temporary.filePath(QStringLiteral("program")), temporary.filePath(QStringLiteral("shell"))};
-    const char *const names[] = {"data step", "dbupdate", "sqlite3 shell"};
+        temporary.filePath(QStringLiteral("program")), temporary.filePath(QStringLiteral("shell")),
+        temporary.filePath(QStringLiteral("other"))};
+    const char *const names[] = {"data step", "dbupdate", "sqlite3 shell", "other dbupdate"};
     for (const QString &dir : dirs)
         QDir().mkpath(dir);
 
@@ -189,30 +240,38 @@ int main(int argc, char *argv[])
     timer.start();
     buildDatabase(master, results, curves, points);
     writeCurrentProfile(dirs[1]);
+    writeCurrentProfile(dirs[3]);
     std::printf(
         "data.db at version 2: %d results, %d curves of %d points, %.1f MB (built in %.1f s)\n",
         results, curves, points, QFileInfo(master).size() / 1e6, timer.elapsed() / 1000.0);
 
-    QList<double> times[3];
+    QList<double> times[4];
     QList<double> ratios[2];
+    QList<double> otherRatios;
+    ProgramPeaks peaks;
+    ProgramPeaks otherPeaks;
     for (int round = 0; round < rounds; ++round) {
-        qint64 ms[3] = {};
+        qint64 ms[4] = {};
         removeProgramOutput(dirs[1]);
-        for (const QString &dir : dirs)
-            copyFile(master, dir + QStringLiteral("/data.db"));
+        removeProgramOutput(dirs[3]);
+        for (int i = 0; i < contenders; ++i)
+            copyFile(master, dirs[i] + QStringLiteral("/data.db"));
         // Write the copies out now, not during someone's timed run.
         ::sync();
         // Rotate the order, so that none always finds the warmest cache.
-        for (int turn = 0; turn < 3; ++turn) {
+        for (int turn = 0; turn < contenders; ++turn) {
             // Each run starts with the disk quiet, not writing back the one before.
             ::sync();
             settle();
-            switch ((round + turn) % 3) {
+            switch ((round + turn) % contenders) {
             case 0:
                 ms[0] = runStep(dirs[0]);
                 break;
             case 1:
-                ms[1] = runProgram(dirs[1]);
+                ms[1] = runProgram(dirs[1], QStringLiteral(DBUPDATE_PROGRAM), &peaks);
+                break;
+            case 3:
+                ms[3] = runProgram(dirs[3], other, &otherPeaks);
                 break;
             default:
                 if (!runShell(dirs[2] + QStringLiteral("/data.db"),
@@ -231,6 +290,13 @@ int main(int argc, char *argv[])
         }
         for (int i = 0; i < 2; ++i)
             ratios[i].append(double(ms[i]) / double(std::max<qint64>(ms[2], 1)));
+        if (contenders == 4) {
+            compareResults(
+                dirs[3] + QStringLiteral("/data.db"), dirs[2] + QStringLiteral("/data.db"));
+            times[3].append(ms[3]);
+            otherRatios.append(double(ms[3]) / double(std::max<qint64>(ms[2], 1)));
+            std::printf("  other dbupdate %lld ms\n", static_cast<long long>(ms[3]));
+        }
     }
     // A run over databases that are already current still rewrites their
     // version rows, after SQLite's quick check of each one: its cost beside
@@ -242,13 +308,14 @@ int main(int argc, char *argv[])
             fail(script.errorString());
     }
     QList<double> current[2];
+    ProgramPeaks currentPeaks;
     for (int round = 0; round < rounds; ++round) {
         qint64 ms[2] = {};
         for (int turn = 0; turn < 2; ++turn) {
             ::sync();
             settle();
             if ((round + turn) % 2 == 0)
-                ms[0] = runProgram(dirs[1]);
+                ms[0] = runProgram(dirs[1], QStringLiteral(DBUPDATE_PROGRAM), &currentPeaks);
             else if (!runShell(dirs[1] + QStringLiteral("/data.db"), quickCheck, &ms[1]))
                 fail(QStringLiteral("the shell's quick check failed"));
         }
@@ -264,6 +331,14 @@ int main(int argc, char *argv[])
     std::printf("whole dbupdate run / sqlite3 shell: ratio of medians %.3f, median of round "
                 "ratios %.3f\n",
         median(times[1]) / median(times[2]), median(ratios[1]));
+    std::printf("whole dbupdate run: peak resident memory %.1f MB, peak disk in its folder "
+                "%.1f MB (data.db at version 2: %.1f MB)\n",
+        peaks.memoryKb / 1024.0, peaks.diskBytes / 1e6, QFileInfo(master).size() / 1e6);
+    if (contenders == 4)
+        std::printf("other dbupdate (%s): median %.0f ms, ratio of medians to the shell %.3f, "
+                    "median of round ratios %.3f, peak resident memory %.1f MB\n",
+            qPrintable(other), median(times[3]), median(times[3]) / median(times[2]),
+            median(otherRatios), otherPeaks.memoryKb / 1024.0);
     std::printf("dbupdate on current databases %.0f ms, sqlite3 shell's quick_check of data.db "
                 "%.0f ms: ratio of medians %.3f\n",
         median(current[0]), median(current[1]), median(current[0]) / median(current[1]));

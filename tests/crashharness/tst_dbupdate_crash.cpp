@@ -177,6 +177,8 @@ private slots:
     void killedAndRunAgain();
     void restoreKilledAndRunAgain_data();
     void restoreKilledAndRunAgain();
+    void compactKilledAndRunAgain_data();
+    void compactKilledAndRunAgain();
 
 private:
     QString setPath(const QString &name) const { return m_dir.filePath(name); }
@@ -437,6 +439,123 @@ void tst_DbUpdateCrash::restoreKilledAndRunAgain()
         qlonglong(points.size()), count, qlonglong(divergences.size()));
     QVERIFY2(divergences.isEmpty(),
         qPrintable(QStringLiteral("%1 of %2 kill points of a restore diverge")
+                       .arg(divergences.size())
+                       .arg(points.size())));
+}
+
+void tst_DbUpdateCrash::compactKilledAndRunAgain_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("spread"); // 0: every point
+
+    QTest::newRow("statements") << "step" << 60;
+    QTest::newRow("every sync") << "sync" << 0;
+    QTest::newRow("every rename, unlink and link") << "entry" << 0;
+}
+
+// `dbupdate --compact` killed at a point: every database still holds every
+// row and passes its integrity check, whether its compaction happened or
+// not, and the same command run again compacts it as one uninterrupted run
+// does.
+void tst_DbUpdateCrash::compactKilledAndRunAgain()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, spread);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The upgraded set, with most of data.db's and profile.db's pages free.
+    const QString start = dir.filePath(QStringLiteral("start"));
+    QVERIFY(copyDatabases(setPath(QStringLiteral("up to date")), start));
+    for (const char *db : {"profile.db", "data.db"}) {
+        QVERIFY(withDatabase(QDir(start).filePath(QLatin1String(db)), [](QSqlDatabase connection) {
+            QSqlQuery query(connection);
+            return query.exec(QStringLiteral("create table filler(b blob)"))
+                && query.exec(QStringLiteral("with recursive n(i) as (select 1 union all select "
+                                             "i + 1 from n where i < 300) insert into filler "
+                                             "select randomblob(3900) from n"))
+                && query.exec(QStringLiteral("drop table filler"));
+        }));
+    }
+    const Snapshot before = snapshot(start);
+
+    const QString reference = dir.filePath(QStringLiteral("reference"));
+    QVERIFY(copyDatabases(start, reference));
+    const QString countFile = dir.filePath(QStringLiteral("reference.counts"));
+    const Run complete
+        = run(program, {QStringLiteral("--compact")}, reference, killerEnvironment(countFile));
+    QVERIFY2(complete.exitStatus == QProcess::NormalExit && complete.exitCode == 0,
+        qPrintable(complete.out + complete.err));
+    const int count = pointCount(readKillerReport(countFile), kind);
+    QVERIFY2(count > 0, qPrintable(QStringLiteral("no %1 points in a compaction").arg(kind)));
+    const Snapshot expected = snapshot(reference);
+    QMap<QString, qint64> sizes;
+    for (const QString &db : databases)
+        sizes.insert(db, QFileInfo(QDir(reference).filePath(db)).size());
+    QVERIFY(sizes.value(QStringLiteral("data.db"))
+        < QFileInfo(QDir(start).filePath(QStringLiteral("data.db"))).size() / 2);
+
+    const QList<int> points = choosePoints(count, spread);
+    QStringList divergences;
+    for (const int k : points) {
+        const QString work = dir.filePath(QStringLiteral("run-%1").arg(k));
+        const QString reportFile = dir.filePath(QStringLiteral("run-%1.report").arg(k));
+        QVERIFY(copyDatabases(start, work));
+        const Run killed = run(
+            program, {QStringLiteral("--compact")}, work, killerEnvironment(reportFile, kind, k));
+        const KillerReport report = readKillerReport(reportFile);
+        QVERIFY2(killed.exitStatus == QProcess::CrashExit && !report.point.isEmpty(),
+            qPrintable(QStringLiteral("%1 %2: the compaction ended before it (%3 points); "
+                                      "exit %4\n%5")
+                           .arg(kind)
+                           .arg(k)
+                           .arg(count)
+                           .arg(killed.exitCode)
+                           .arg(killed.out + killed.err)));
+        QStringList faults;
+        // What any program opening the files now finds.
+        for (const QString &db : databases) {
+            const QString file = QDir(work).filePath(db);
+            const QStringList now = exactDump(file);
+            if (now != before.value(db) && now != expected.value(db))
+                faults.append(QStringLiteral("after the kill %1 differs: ").arg(db)
+                    + difference(before.value(db), now));
+            if (integrityCheck(file) != QLatin1String("ok"))
+                faults.append(QStringLiteral("after the kill %1: integrity: %2")
+                                  .arg(db, integrityCheck(file)));
+        }
+        const Run again = run(program, {QStringLiteral("--compact")}, work);
+        if (again.exitStatus != QProcess::NormalExit || again.exitCode != 0)
+            faults.append(QStringLiteral("the same compaction again exited with %1: %2")
+                              .arg(again.exitCode)
+                              .arg(again.out + again.err));
+        for (const QString &db : databases) {
+            const QString file = QDir(work).filePath(db);
+            if (exactDump(file) != expected.value(db))
+                faults.append(db + QLatin1String(" differs from one uninterrupted compaction: ")
+                    + difference(expected.value(db), exactDump(file)));
+            if (QFileInfo(file).size() != sizes.value(db))
+                faults.append(QStringLiteral("%1 is %2 bytes, not %3")
+                                  .arg(db)
+                                  .arg(QFileInfo(file).size())
+                                  .arg(sizes.value(db)));
+        }
+        const QStringList left = QDir(work).entryList(
+            {QStringLiteral("*.db?*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (!left.isEmpty())
+            faults.append(
+                QStringLiteral("left beside the databases: ") + left.join(QLatin1String(", ")));
+        if (!faults.isEmpty()) {
+            divergences.append(
+                report.point + QLatin1String("\n    ") + faults.join(QLatin1String("\n    ")));
+            qWarning("divergence: %s", qPrintable(divergences.last()));
+        }
+        QVERIFY(QDir(work).removeRecursively());
+        QFile::remove(reportFile);
+    }
+    qInfo("crash points: compact, %s: %lld of %d tried, %lld divergences", qPrintable(kind),
+        qlonglong(points.size()), count, qlonglong(divergences.size()));
+    QVERIFY2(divergences.isEmpty(),
+        qPrintable(QStringLiteral("%1 of %2 kill points of a compaction diverge")
                        .arg(divergences.size())
                        .arg(points.size())));
 }

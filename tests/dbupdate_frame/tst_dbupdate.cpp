@@ -351,7 +351,8 @@ void tst_DbUpdate::optionLikeArguments_data()
 
     const QString hint = QStringLiteral(
         "dbupdate: \"%1\" is not an option; it names the log "
-        "file (options: --help, --version, --check, --verify, --list-backups, --restore)\n");
+        "file (options: --help, --version, --check, --verify, --list-backups, --restore, "
+        "--compact)\n");
     QTest::newRow("--check2") << QStringList {"--check2"} << hint.arg("--check2") << QString();
     QTest::newRow("--Help") << QStringList {"--Help"} << hint.arg("--Help") << QString();
     QTest::newRow("--version2") << QStringList {"--version2"} << hint.arg("--version2")
@@ -360,6 +361,8 @@ void tst_DbUpdate::optionLikeArguments_data()
     QTest::newRow("--verify2") << QStringList {"--verify2"} << hint.arg("--verify2") << QString();
     QTest::newRow("--restore=data.db")
         << QStringList {"--restore=data.db"} << hint.arg("--restore=data.db") << QString();
+    QTest::newRow("--compact=data.db")
+        << QStringList {"--compact=data.db"} << hint.arg("--compact=data.db") << QString();
     QTest::newRow("-h") << QStringList {"-h"} << QString() << QString();
     QTest::newRow("--help second") << QStringList {"update.log", "--help"} << QString()
                                    << "Warning: translation --help not found in ., .., ";
@@ -1217,15 +1220,17 @@ void tst_DbUpdate::check_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("version 0")
-        << "v0" << 2
-        << QStringList {
-               "profile.db: version 0 (current version 4): a run backs it up and upgrades it",
-               "data.db: version 0 (current version 3): a run backs it up and upgrades it",
-               "qc.db: version 0 (no upgrade): nothing to do",
-               "syslog.db: version 0 (current version 1): a run backs it up and upgrades it",
-               "Outcome: an upgrade is pending in %1 (exit status 2)",
-           };
+    QTest::newRow("version 0") << "v0" << 2
+                               << QStringList {
+                                      "profile.db: version 0 (current version 4): a run backs it "
+                                      "up and upgrades it; it needs up to N MB of free disk space",
+                                      "data.db: version 0 (current version 3): a run backs it up "
+                                      "and upgrades it; it needs up to N MB of free disk space",
+                                      "qc.db: version 0 (no upgrade): nothing to do",
+                                      "syslog.db: version 0 (current version 1): a run backs it up "
+                                      "and upgrades it; it needs up to N MB of free disk space",
+                                      "Outcome: an upgrade is pending in %1 (exit status 2)",
+                                  };
     QTest::newRow("up to date") << "current" << 0
                                 << QStringList {
                                        "profile.db: version 4 (current version 4): up to date",
@@ -1238,38 +1243,47 @@ void tst_DbUpdate::check_data()
                                    << QStringList {
                                           "profile.db: version 4 (current version 4): up to date",
                                           "data.db: version 3 (current version 3): up to date",
-                                          "qc.db: missing (no upgrade): a run creates it",
+                                          "qc.db: missing (no upgrade): a run creates it; it needs "
+                                          "up to N MB of free disk space",
                                           "syslog.db: version 1 (current version 1): up to date",
                                           "Outcome: an upgrade is pending in %1 (exit status 2)",
                                       };
     QTest::newRow("data.db with a hot journal")
         << "hot journal" << 2
         << QStringList {
-               "profile.db: version 0 (current version 4): a run backs it up and upgrades it",
+               "profile.db: version 0 (current version 4): a run backs it up and upgrades it; it "
+               "needs up to N MB of free disk space",
                "data.db: a write to it was interrupted (current version 3): a run rolls that "
-               "write back, then upgrades it as needed",
+               "write back, then upgrades it as needed; it needs up to N MB of free disk space",
                "qc.db: version 0 (no upgrade): nothing to do",
-               "syslog.db: version 0 (current version 1): a run backs it up and upgrades it",
+               "syslog.db: version 0 (current version 1): a run backs it up and upgrades it; it "
+               "needs up to N MB of free disk space",
                "Outcome: an upgrade is pending in %1 (exit status 2)",
            };
+    // The estimate, in megabytes, stands as "N" here: its value is a case of
+    // its own (notEnoughSpace).
     QTest::newRow("data.db held by another program")
         << "held" << 1
         << QStringList {
-               "profile.db: version 0 (current version 4): a run backs it up and upgrades it",
+               "profile.db: version 0 (current version 4): a run backs it up and upgrades it; it "
+               "needs up to N MB of free disk space",
                "data.db: in use by another program (database is locked Unable to execute "
                "statement): a run stops at it",
                "qc.db: version 0 (no upgrade): nothing to do",
-               "syslog.db: version 0 (current version 1): a run backs it up and upgrades it",
+               "syslog.db: version 0 (current version 1): a run backs it up and upgrades it; it "
+               "needs up to N MB of free disk space",
                "Outcome: a database cannot be read in %1 (exit status 1)",
            };
     QTest::newRow("data.db no database, profile.db missing")
         << "unreadable" << 1
         << QStringList {
-               "profile.db: missing (current version 4): a run creates it",
+               "profile.db: missing (current version 4): a run creates it; it needs up to N MB of "
+               "free disk space",
                "data.db: cannot be read as a database (file is not a database Unable to "
                "execute statement): a run stops at it",
                "qc.db: version 0 (no upgrade): nothing to do",
-               "syslog.db: version 0 (current version 1): a run backs it up and upgrades it",
+               "syslog.db: version 0 (current version 1): a run backs it up and upgrades it; it "
+               "needs up to N MB of free disk space",
                "Outcome: a database cannot be read in %1 (exit status 1)",
            };
 }
@@ -1332,7 +1346,10 @@ void tst_DbUpdate::check()
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(result.err, QString());
-    QCOMPARE(result.out, expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QString out = result.out;
+    out.replace(QRegularExpression(QStringLiteral("up to [0-9]+\\.[0-9] MB")),
+        QStringLiteral("up to N MB"));
+    QCOMPARE(out, expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     QCOMPARE(after, before);
     for (auto it = bytes.cbegin(); it != bytes.cend(); ++it)
         QVERIFY2(readFile(it.key()) == it.value(), qPrintable(it.key()));

@@ -7,7 +7,11 @@
 #include <QtCore/qscopeguard.h>
 #include <QtTest/qtest.h>
 
+#include <memory>
+
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DbUpdateTest;
 
@@ -181,6 +185,64 @@ bool interruptWrite(const QString &folder)
     return ok;
 }
 
+// A small tmpfs mounted on `folder` for as long as the object lives: a file
+// system that is really full. Mounting needs root (as CI and developers run);
+// the mount goes with the object, also when a check fails on the way.
+class SmallFileSystem
+{
+public:
+    SmallFileSystem(const QString &folder, const QByteArray &size)
+        : m_folder(QFile::encodeName(QDir(folder).absolutePath()))
+    {
+        QDir().mkpath(folder);
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                        QByteArray("size=" + size + ",mode=0755").constData())
+            == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
+// `pages` pages of `db` left free: a table that filled them, dropped.
+bool addFreePages(const QString &db, int pages)
+{
+    return withDatabase(db, [pages](QSqlDatabase connection) {
+        QSqlQuery query(connection);
+        return query.exec(QStringLiteral("create table filler(b blob)"))
+            && query.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 "
+                                         "from n where i < %1) insert into filler select "
+                                         "randomblob(3900) from n")
+                              .arg(pages))
+            && query.exec(QStringLiteral("drop table filler"));
+    });
+}
+
+qint64 pragma(const QString &db, const QString &name)
+{
+    return withDatabase(db, [&name](QSqlDatabase connection) {
+        QSqlQuery query(connection);
+        return query.exec(QStringLiteral("PRAGMA ") + name) && query.next()
+            ? query.value(0).toLongLong()
+            : qint64(-1);
+    });
+}
+
+QMap<QString, QByteArray> databaseBytes()
+{
+    QMap<QString, QByteArray> result;
+    for (const QString &db : databases)
+        result.insert(db, readFile(db));
+    return result;
+}
+
 } // namespace
 
 class tst_DbUpdateService : public QObject
@@ -198,6 +260,12 @@ private slots:
     void restoreAfterAnInterruptedWrite();
     void restoreRefused_data();
     void restoreRefused();
+    void notEnoughSpace_data();
+    void notEnoughSpace();
+    void compact();
+    void compactRefused_data();
+    void compactRefused();
+    void summaryPointsToCompact();
 };
 
 void tst_DbUpdateService::initTestCase()
@@ -602,6 +670,229 @@ void tst_DbUpdateService::restoreRefused()
     QVERIFY2(lines.first().startsWith(expected), qPrintable(lines.first()));
     QVERIFY2(lines.first().endsWith(QLatin1String(" (exit status 1)")), qPrintable(lines.first()));
     QVERIFY(state() == before);
+}
+
+// A run that the disk cannot hold does not start: nothing is changed, one
+// line names the database, the space it needs and the space that is free,
+// and --check says the same. The working folder and backup/ are counted on
+// their own file systems.
+void tst_DbUpdateService::notEnoughSpace_data()
+{
+    QTest::addColumn<QByteArray>("workingSize"); // empty: the test's own folder
+    QTest::addColumn<QByteArray>("backupSize"); // empty: inside the working folder
+    QTest::addColumn<QString>("refused"); // empty: the run goes ahead
+    QTest::addColumn<QString>("folder");
+
+    // The legacy set needs a few megabytes by the estimate, the most of it
+    // the fixed margins per database: profile.db fits in 4 MB, data.db
+    // after it does not.
+    QTest::newRow("working folder full") << QByteArray("4m") << QByteArray() << "data.db"
+                                         << "work";
+    QTest::newRow("working folder large enough")
+        << QByteArray("32m") << QByteArray() << QString() << QString();
+    QTest::newRow("backup/ full, working folder free")
+        << QByteArray() << QByteArray("8k") << "profile.db"
+        << "work/backup";
+    QTest::newRow("backup/ large enough")
+        << QByteArray() << QByteArray("4m") << QString() << QString();
+}
+
+void tst_DbUpdateService::notEnoughSpace()
+{
+    QFETCH(QByteArray, workingSize);
+    QFETCH(QByteArray, backupSize);
+    QFETCH(QString, refused);
+    QFETCH(QString, folder);
+    if (::geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    TestWorkDir dir;
+    const QString work = dir.filePath(QStringLiteral("work"));
+    std::unique_ptr<SmallFileSystem> workingFs;
+    std::unique_ptr<SmallFileSystem> backupFs;
+    QVERIFY(QDir().mkpath(work));
+    if (!workingSize.isEmpty()) {
+        workingFs = std::make_unique<SmallFileSystem>(work, workingSize);
+        QVERIFY(workingFs->mounted());
+    }
+    if (!backupSize.isEmpty()) {
+        backupFs = std::make_unique<SmallFileSystem>(work + QStringLiteral("/backup"), backupSize);
+        QVERIFY(backupFs->mounted());
+    }
+    QVERIFY(QDir::setCurrent(work));
+    const auto back = qScopeGuard([&dir] { QDir::setCurrent(dir.path()); });
+    QVERIFY(setUpLegacy());
+    const QMap<QString, QByteArray> before = databaseBytes();
+
+    const Run check = run(program, {QStringLiteral("--check")});
+    const Run result = run(program, {});
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    if (refused.isEmpty()) {
+        QCOMPARE(check.exitCode, 2);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(backups(QString()).size(), 3);
+        return;
+    }
+    const QString line = QStringLiteral("not enough disk space for %1: it needs [0-9]+\\.[0-9] MB "
+                                        "free in %2, [0-9]+\\.[0-9] MB are free")
+                             .arg(QRegularExpression::escape(refused),
+                                 QRegularExpression::escape(QDir(dir.filePath(folder)).path()));
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(
+        result.out.contains(QRegularExpression(QStringLiteral("Outcome: dbupdate stopped: ") + line
+            + QStringLiteral("; no database was changed; not upgraded: profile.db, "
+                             "data.db, qc.db, syslog.db \\(exit status 1\\)\n"))),
+        qPrintable(result.out));
+    QVERIFY(databaseBytes() == before);
+    QCOMPARE(backups(QString()), QStringList());
+
+    QCOMPARE(check.exitCode, 1);
+    const QStringList lines = outputLines(check.out);
+    QVERIFY2(lines.size() == 6, qPrintable(check.out));
+    QVERIFY2(lines.at(0).contains(QRegularExpression(
+                 QStringLiteral("^profile.db: .*; it needs up to [0-9]+\\.[0-9] MB of free disk "
+                                "space$"))),
+        qPrintable(lines.at(0)));
+    QVERIFY2(
+        QRegularExpression(QLatin1Char('^') + line + QStringLiteral(": a run refuses to start$"))
+            .match(lines.at(4))
+            .hasMatch(),
+        qPrintable(lines.at(4)));
+    QCOMPARE(lines.at(5),
+        QStringLiteral("Outcome: not enough disk space for the upgrade in %1 (exit status 1)")
+            .arg(QDir::currentPath()));
+}
+
+// --compact gives back the space of a database whose pages are largely free,
+// keeps every row, and leaves a database with few free pages alone.
+void tst_DbUpdateService::compact()
+{
+    TestWorkDir dir;
+    QVERIFY(setUpUpgraded());
+    QVERIFY(addFreePages(QStringLiteral("data.db"), 1000));
+    const qint64 sizeBefore = QFileInfo(QStringLiteral("data.db")).size();
+    const QStringList rows = dump(QStringLiteral("data.db"));
+    const QMap<QString, QByteArray> before = databaseBytes();
+
+    const Run result = run(program, {QStringLiteral("--compact")});
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = outputLines(result.out);
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(QRegularExpression(QStringLiteral("^profile.db: [0-9.]+ MB, [0-9]+% free space, left "
+                                               "as it is$"))
+                 .match(lines.at(0))
+                 .hasMatch(),
+        qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).startsWith(
+                 QStringLiteral("data.db: %1 MB -> ").arg(double(sizeBefore) / 1e6, 0, 'f', 1))
+            && lines.at(1).endsWith(QLatin1String(" MB, compacted")),
+        qPrintable(lines.at(1)));
+    QCOMPARE(lines.at(4), QStringLiteral("Outcome: every database is compact (exit status 0)"));
+    QVERIFY(QFileInfo(QStringLiteral("data.db")).size() < sizeBefore / 4);
+    QCOMPARE(pragma(QStringLiteral("data.db"), QStringLiteral("freelist_count")), 0);
+    QCOMPARE(dump(QStringLiteral("data.db")), rows);
+    for (const QString db : {"profile.db", "qc.db", "syslog.db"})
+        QVERIFY2(readFile(db) == before.value(db), qPrintable(db));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("dbupdate.lock")));
+
+    // Once compact, it is left alone too.
+    const QByteArray compacted = readFile(QStringLiteral("data.db"));
+    const Run again = run(program, {QStringLiteral("--compact")});
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(outputLines(again.out).at(1).endsWith(QLatin1String(", left as it is")),
+        qPrintable(again.out));
+    QVERIFY(readFile(QStringLiteral("data.db")) == compacted);
+}
+
+// --compact refused: nothing is compacted, not even the databases that could
+// be, and the line says why.
+void tst_DbUpdateService::compactRefused_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("expected"); // the start of the first line
+
+    QTest::newRow("another dbupdate runs")
+        << "lock"
+        << "Outcome: nothing compacted: another dbupdate (process ";
+    QTest::newRow("database held") << "held"
+                                   << "data.db: in use by another program (database is locked";
+    QTest::newRow("FIFO beside data.db")
+        << "fifo"
+        << "data.db-journal is a FIFO (named pipe), not a regular file";
+    QTest::newRow("not enough space") << "space"
+                                      << "not enough disk space for data.db: it needs ";
+}
+
+void tst_DbUpdateService::compactRefused()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, expected);
+    TestWorkDir dir;
+    std::unique_ptr<SmallFileSystem> small;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (fault == QLatin1String("space")) {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        // The folder holds data.db (about 3 MB) and, as SQLite's temporary
+        // folder, the copy VACUUM builds: with the journal, twice the size.
+        small = std::make_unique<SmallFileSystem>(dir.filePath(QStringLiteral("work")), "12m");
+        QVERIFY(small->mounted());
+        QVERIFY(QDir::setCurrent(dir.filePath(QStringLiteral("work"))));
+        environment.insert(QStringLiteral("TMPDIR"), QDir::currentPath());
+    }
+    const auto back = qScopeGuard([&dir] { QDir::setCurrent(dir.path()); });
+    QVERIFY(setUpUpgraded());
+    QVERIFY(addFreePages(QStringLiteral("profile.db"), 100));
+    QVERIFY(addFreePages(QStringLiteral("data.db"), 600));
+    QLockFile lock(QStringLiteral("dbupdate.lock"));
+    if (fault == QLatin1String("lock"))
+        QVERIFY(lock.tryLock());
+    // SQLite would wait for ever on it.
+    if (fault == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo("data.db-journal", 0600), 0);
+    const QMap<QString, QByteArray> before = databaseBytes();
+    Run result;
+    {
+        std::unique_ptr<Holder> holder;
+        if (fault == QLatin1String("held")) {
+            holder = std::make_unique<Holder>(QStringLiteral("data.db"));
+            QVERIFY(holder->held());
+        }
+        result = run(program, {QStringLiteral("--compact")}, QDir::currentPath(), environment);
+    }
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 1);
+    const QStringList lines = outputLines(result.out);
+    QVERIFY2(!lines.isEmpty() && lines.first().startsWith(expected), qPrintable(result.out));
+    QVERIFY2(lines.last().contains(QLatin1String("nothing compacted"))
+            && lines.last().endsWith(QLatin1String(" (exit status 1)")),
+        qPrintable(result.out));
+    QVERIFY(databaseBytes() == before);
+}
+
+// A run tells when most of a database is free space and how to get it back,
+// and gives nothing back unasked.
+void tst_DbUpdateService::summaryPointsToCompact()
+{
+    TestWorkDir dir;
+    QVERIFY(setUpLegacy());
+    QVERIFY(addFreePages(QStringLiteral("data.db"), 1000));
+    const Run result = run(program, {});
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = outputLines(result.out);
+    const QString hint = QStringLiteral("% of the file is free space (dbupdate --compact gives it "
+                                        "back)");
+    QCOMPARE(lines.filter(hint).size(), 1);
+    QVERIFY2(lines.at(1).startsWith(QLatin1String("data.db: version 0 -> 3, backup "))
+            && lines.at(1).endsWith(hint),
+        qPrintable(lines.at(1)));
+    const qint64 size = QFileInfo(QStringLiteral("data.db")).size();
+    QVERIFY(pragma(QStringLiteral("data.db"), QStringLiteral("freelist_count")) > 500);
+    const Run again = run(program, {});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(outputLines(again.out).filter(hint).size(), 1);
+    QCOMPARE(QFileInfo(QStringLiteral("data.db")).size(), size);
 }
 
 QTEST_GUILESS_MAIN(tst_DbUpdateService)

@@ -124,7 +124,7 @@ done <"$programs_file"
 
 # Where each program must offer the right words and nothing else.
 if complete -p dbupdate >/dev/null 2>&1; then
-    expect_offered "dbupdate --" --check --verify --list-backups --restore --help --version
+    expect_offered "dbupdate --" --check --verify --list-backups --restore --compact --help --version
     expect_offered "dbupdate --restore " data.db folder
     expect_not_offered "dbupdate --restore " notes.txt
     expect_offered "dbupdate " notes.txt folder # the log file
