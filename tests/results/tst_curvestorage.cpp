@@ -145,6 +145,8 @@ private slots:
     void storedSizeBound_data();
     void storedSizeBound();
     void corpusRoundTrip();
+    void inspection_data();
+    void inspection();
 
     void saveWritesRow();
     void saveSkipsEmptyCurve();
@@ -429,6 +431,46 @@ void tst_CurveStorage::corpusRoundTrip()
         ++count;
     }
     QVERIFY2(count > 0, "the regression corpus is empty");
+}
+
+// The strict walk reports what the blob holds in full and, for a damaged one,
+// the first thing that is wrong with it.
+void tst_CurveStorage::inspection_data()
+{
+    QTest::addColumn<QByteArray>("blob");
+    QTest::addColumn<int>("wholeSegments");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QString>("damage");
+
+    QTest::newRow("sound") << exampleBytes << 1 << 2 << QString();
+    QTest::newRow("empty") << QByteArray() << 0 << 0 << "the stored curve is empty";
+    QTest::newRow("short header") << exampleBytes.left(
+        5) << 0 << 0 << "the stored curve is 5 bytes long, shorter than its 8-byte header";
+    QTest::newRow("no point count")
+        << exampleBytes.left(20) << 0 << 0
+        << "the stored curve (20 bytes) ends in segment 1 of 1, before its point count";
+    QTest::newRow("cut values") << exampleBytes.left(
+        39) << 0 << 1 << "the stored curve (39 bytes) ends in segment 1 of 1 after 1 of 2 points";
+    QTest::newRow("one byte after")
+        << exampleBytes + '\0' << 1 << 2 << "the stored curve has 1 byte after its last segment";
+    QByteArray unknownType = exampleBytes;
+    unknownType[3] = 7;
+    QTest::newRow("unknown type") << unknownType << 1 << 2
+                                  << "the stored curve has the unknown point type 7";
+}
+
+void tst_CurveStorage::inspection()
+{
+    QFETCH(QByteArray, blob);
+    QFETCH(int, wholeSegments);
+    QFETCH(int, points);
+    QFETCH(QString, damage);
+
+    const CurveCodec::Inspection inspected = CurveCodec::inspect(blob);
+    QCOMPARE(inspected.wholeSegments, quint32(wholeSegments));
+    QCOMPARE(inspected.points, qint64(points));
+    QCOMPARE(inspected.damage, damage);
+    QCOMPARE(inspected.isSound(), damage.isEmpty());
 }
 
 void tst_CurveStorage::saveWritesRow()
