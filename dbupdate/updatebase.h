@@ -20,7 +20,8 @@ QT_END_NAMESPACE
 // Base of the four upgraders. The constructor registers the database under the
 // default connection name, opens it and reads its version (the runner removes
 // that connection once the upgrader and every handle on it are gone); every statement of a step
-// then runs on that connection. A failed statement is logged and never ends a step by itself.
+// then runs on that connection. A statement that fails is written to the log; the step goes
+// on, and only the step's own code decides whether to give up.
 class UpdateBase : public QObject
 {
     Q_OBJECT

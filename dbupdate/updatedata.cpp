@@ -6,11 +6,11 @@
 // Like EXECUTE, but the caller learns whether the statement succeeded.
 #define EXECUTE_CHECKED(sql) executeChecked((sql), UPDATE_SOURCE_FILE, __LINE__)
 
-// Block C is one unit inside the step: a savepoint, which nests in the step's
-// own transaction (and is a transaction of its own when the step runs
-// without one).
-#define BLOCK_C_BEGIN "savepoint move_to_version3"
-#define BLOCK_C_END "release move_to_version3"
+// The move to version 3 is one unit inside the step: a savepoint, which nests
+// in the step's own transaction (and is a transaction of its own when the
+// step runs without one).
+#define MOVE_TO_VERSION3_BEGIN "savepoint move_to_version3"
+#define MOVE_TO_VERSION3_END "release move_to_version3"
 
 namespace {
 
@@ -158,10 +158,10 @@ void UpdateData::upgradeToVersion2()
 // unless every copy before them succeeded, or the old rows would be lost.
 bool UpdateData::upgradeToVersion3()
 {
-    // The step was stopped before block C: it is undone as a whole.
+    // The step was stopped before the move began: it is undone as a whole.
     if (stopped())
         return false;
-    if (!EXECUTE_CHECKED(QStringLiteral(BLOCK_C_BEGIN))) {
+    if (!EXECUTE_CHECKED(QStringLiteral(MOVE_TO_VERSION3_BEGIN))) {
         // Without a transaction nothing could be undone: do not start.
         qWarning("data.db: no transaction could be opened for moving results, curves and "
                  "details; nothing was changed and data.db stays at version %d",
@@ -221,7 +221,7 @@ bool UpdateData::upgradeToVersion3()
         }
     }
 
-    if (!EXECUTE_CHECKED(QStringLiteral(BLOCK_C_END))) {
+    if (!EXECUTE_CHECKED(QStringLiteral(MOVE_TO_VERSION3_END))) {
         if (stopped())
             return false;
         return abandonVersion3(QStringLiteral("the transaction could not be committed"));
@@ -241,7 +241,7 @@ bool UpdateData::sourceExists(const QString &name)
     return !query.exec() || query.next();
 }
 
-// Undoes everything since the start of block C so that result, curve and detail
+// Undoes everything since the move began so that result, curve and detail
 // keep their rows and form, and leaves the version as it was for the next run.
 bool UpdateData::abandonVersion3(const QString &reason, bool rollBack)
 {
@@ -251,7 +251,7 @@ bool UpdateData::abandonVersion3(const QString &reason, bool rollBack)
         // (the file is held), and then the transaction itself is rolled back.
         QSqlQuery undo;
         if (!undo.exec(QStringLiteral("rollback to move_to_version3"))
-            || !undo.exec(QStringLiteral(BLOCK_C_END)))
+            || !undo.exec(QStringLiteral(MOVE_TO_VERSION3_END)))
             undo.exec(QStringLiteral("rollback transaction"));
     }
     qWarning("data.db: %s; the move of results, curves and details was rolled back, nothing was "

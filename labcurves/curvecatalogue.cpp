@@ -208,13 +208,13 @@ bool CurveCatalogue::list(
     return true;
 }
 
-bool CurveCatalogue::listLayouts(
-    const Filter &filter, const std::function<void(const CurveEntry &, const CurveBlob &)> &visit)
+bool CurveCatalogue::listLayouts(const Filter &filter,
+    const std::function<void(const CurveEntry &, const CurveCodec::Inspection &)> &visit)
 {
     if (!filter.date.isEmpty() || !filter.sampleNo.isEmpty() || !filter.item.isEmpty()) {
         // A filter leaves few rows to sort: one statement.
         return list(filter,
-            [&visit](const CurveEntry &entry) { visit(entry, CurveBlob::inspect(entry.blob)); });
+            [&visit](const CurveEntry &entry) { visit(entry, CurveCodec::inspect(entry.blob)); });
     }
 
     // All curves: sorting whole rows, blobs included, spills to temporary
@@ -229,7 +229,7 @@ bool CurveCatalogue::listLayouts(
         db.rollback(); // nothing was changed; ends the read
         return ok;
     };
-    QHash<qint64, CurveBlob> layouts;
+    QHash<qint64, CurveCodec::Inspection> layouts;
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
@@ -237,7 +237,7 @@ bool CurveCatalogue::listLayouts(
             return finish(failQuery(QStringLiteral("cannot list the curves: "), query.lastError()));
         while (query.next())
             layouts.insert(
-                query.value(0).toLongLong(), CurveBlob::inspect(query.value(1).toByteArray()));
+                query.value(0).toLongLong(), CurveCodec::inspect(query.value(1).toByteArray()));
         if (query.lastError().isValid())
             return finish(failQuery(QStringLiteral("cannot list the curves: "), query.lastError()));
     }

@@ -1,7 +1,7 @@
 #ifndef CURVECATALOGUE_H
 #define CURVECATALOGUE_H
 
-#include "curveblob.h"
+#include "curvecodec_p.h"
 #include "filekind.h"
 
 #include <QtCore/qbytearray.h>
@@ -64,7 +64,7 @@ public:
     // The same curves in the same order, each with the layout of its blob
     // (entry.blob stays empty).
     bool listLayouts(const Filter &filter,
-        const std::function<void(const CurveEntry &, const CurveBlob &)> &visit);
+        const std::function<void(const CurveEntry &, const CurveCodec::Inspection &)> &visit);
     // False with an error when the query fails; true with *found false when
     // there is no such curve.
     bool find(qint64 id, CurveEntry *entry, bool *found);

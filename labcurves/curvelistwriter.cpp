@@ -1,6 +1,6 @@
 #include "curvelistwriter.h"
-#include "curveblob.h"
 #include "curvecatalogue.h"
+#include "curvecodec_p.h"
 #include "outputfile.h"
 #include "printabletext.h"
 
@@ -134,7 +134,7 @@ CurveListWriter::CurveListWriter(CommandLine::Format format, OutputFile *out)
     m_chunk.reserve(ChunkSize + 1024);
 }
 
-void CurveListWriter::add(const CurveEntry &entry, const CurveBlob &blob)
+void CurveListWriter::add(const CurveEntry &entry, const CurveCodec::Inspection &blob)
 {
     if (!m_written)
         return;

@@ -6,7 +6,9 @@
 #include <QtCore/qbytearray.h>
 
 class OutputFile;
-struct CurveBlob;
+namespace CurveCodec {
+struct Inspection;
+}
 struct CurveEntry;
 
 // Writes the list of curves in one of three forms: aligned columns for
@@ -23,7 +25,7 @@ class CurveListWriter
 public:
     CurveListWriter(CommandLine::Format format, OutputFile *out);
 
-    void add(const CurveEntry &entry, const CurveBlob &blob);
+    void add(const CurveEntry &entry, const CurveCodec::Inspection &blob);
     // Writes what is left; false when any write failed.
     [[nodiscard]] bool finish();
 

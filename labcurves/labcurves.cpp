@@ -1,7 +1,7 @@
 #include "labcurves.h"
 #include "csvwriter.h"
-#include "curveblob.h"
 #include "curvecatalogue.h"
+#include "curvecodec_p.h"
 #include "curvederivative.h"
 #include "curvelistwriter.h"
 #include "outputfile.h"
@@ -100,8 +100,10 @@ int LabCurves::list()
         return writeFailed(out, "the list");
     CurveListWriter writer(m_options.format, &out);
     const CurveCatalogue::Filter filter {m_options.date, m_options.sampleNo, m_options.item};
-    const bool ok = catalogue.listLayouts(filter,
-        [&writer](const CurveEntry &entry, const CurveBlob &blob) { writer.add(entry, blob); });
+    const bool ok = catalogue.listLayouts(
+        filter, [&writer](const CurveEntry &entry, const CurveCodec::Inspection &blob) {
+            writer.add(entry, blob);
+        });
     if (!writer.finish() || !out.commit())
         return writeFailed(out, "the list");
     if (!ok)
@@ -154,7 +156,7 @@ bool LabCurves::load(CurveCatalogue *catalogue, qint64 id, CurveEntry *entry, Cl
 {
     if (!find(catalogue, id, entry))
         return false;
-    const CurveBlob blob = CurveBlob::inspect(entry->blob);
+    const CurveCodec::Inspection blob = CurveCodec::inspect(entry->blob);
     if (!blob.isSound()) {
         printError(QStringLiteral("%1: curve %2 is damaged: %3; %4")
                        .arg(m_options.database)
@@ -163,8 +165,11 @@ bool LabCurves::load(CurveCatalogue *catalogue, qint64 id, CurveEntry *entry, Cl
         return false;
     }
     *curve = ClotCurve::fromBuffer(entry->blob);
+    // A sound curve is refused (with the library's own warning) only for
+    // being longer than the library stores.
+    const bool tooLong = entry->blob.size() > ClotCurve::MaxStoredSize;
     entry->blob.clear(); // a long curve is held once, decoded, from here on
-    if (curve->size() != blob.points || curve->segments().size() != qsizetype(blob.segmentCount)) {
+    if (tooLong) {
         printError(
             QStringLiteral("%1: curve %2 could not be decoded").arg(m_options.database).arg(id));
         return false;
@@ -209,11 +214,11 @@ int LabCurves::exportMatching()
     // output cannot take back what it has been given, and half an export
     // would read as all of it.
     qint64 damagedId = 0;
-    CurveBlob damage;
+    CurveCodec::Inspection damage;
     bool ok = catalogue.list(filter, [&](const CurveEntry &entry) {
         if (!damage.isSound())
             return;
-        const CurveBlob blob = CurveBlob::inspect(entry.blob);
+        const CurveCodec::Inspection blob = CurveCodec::inspect(entry.blob);
         if (!blob.isSound()) {
             damagedId = entry.id;
             damage = blob;

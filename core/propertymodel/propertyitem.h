@@ -21,8 +21,8 @@ class PropertyItemModel;
  * @brief One node of a tree of named values, shown by PropertyItemModel.
  *
  * An item has a name, a value (the Qt::DisplayRole entry of its per-role
- * data), further data per role, item flags, a parent, and an ordered list
- * of children that it owns and deletes with itself. Applications derive
+ * data), further data per role and item flags. It sits below one parent and
+ * holds its children in order; it owns them and deletes them with itself. Applications derive
  * their own kinds of property (a choice, a number with limits, ...) and
  * override type(), setValue(), reset(), data(), setData() or childChanged().
  *

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr qsizetype HeaderSize = 8;
-constexpr qsizetype SegmentHeaderSize = 20;
+constexpr qsizetype HeaderSize = 8; // point type, segment count
+constexpr qsizetype SegmentHeaderSize = 20; // start, step, point count
 constexpr qsizetype ValueSize = 8;
 
 // Writes into a buffer sized in advance by encodedSize().
@@ -73,6 +73,9 @@ public:
         std::fill(out + inside, out + count, 0.0);
         m_position += count * ValueSize;
     }
+    void skip(qsizetype bytes) { m_position += bytes; }
+    // Negative once the reader has gone past the end.
+    [[nodiscard]] qsizetype remaining() const { return m_size - m_position; }
 
 private:
     const uchar *m_data;
@@ -80,9 +83,72 @@ private:
     qsizetype m_position = 0;
 };
 
+QString plural(qint64 count, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
 } // namespace
 
 namespace CurveCodec {
+
+QString Inspection::readableText() const
+{
+    return QStringLiteral("%1 and %2 could be read")
+        .arg(plural(wholeSegments, "whole segment", "whole segments"),
+            plural(points, "point", "points"));
+}
+
+Inspection inspect(const QByteArray &blob)
+{
+    Inspection result;
+    const qsizetype size = blob.size();
+    if (size < HeaderSize) {
+        result.damage = size == 0 ? QStringLiteral("the stored curve is empty")
+                                  : QStringLiteral("the stored curve is %1 long, shorter than "
+                                                   "its 8-byte header")
+                                        .arg(plural(size, "byte", "bytes"));
+        return result;
+    }
+    Reader reader(blob);
+    result.pointType = reader.take<qint32>();
+    result.segmentCount = reader.take<quint32>();
+
+    for (quint32 segment = 0; segment < result.segmentCount; ++segment) {
+        // Only a damaged curve pays for the text: a sound one may have a
+        // million segments.
+        const auto where = [&] {
+            return QStringLiteral("the stored curve (%1) ends in segment %2 of %3")
+                .arg(plural(size, "byte", "bytes"))
+                .arg(segment + 1)
+                .arg(result.segmentCount);
+        };
+        if (reader.remaining() < SegmentHeaderSize) {
+            result.damage = where() + QStringLiteral(", before its point count");
+            return result;
+        }
+        reader.skip(SegmentHeaderSize - 4); // start and step
+        const quint32 count = reader.take<quint32>();
+        const qint64 present = reader.remaining() / ValueSize;
+        if (present < count) {
+            result.points += present;
+            result.damage
+                = where() + QStringLiteral(" after %1 of %2 points").arg(present).arg(count);
+            return result;
+        }
+        result.points += count;
+        reader.skip(qsizetype(count) * ValueSize);
+        ++result.wholeSegments;
+    }
+
+    if (reader.remaining() > 0)
+        result.damage = QStringLiteral("the stored curve has %1 after its last segment")
+                            .arg(plural(reader.remaining(), "byte", "bytes"));
+    else if (result.pointType != 0 && result.pointType != 1)
+        result.damage = QStringLiteral("the stored curve has the unknown point type %1")
+                            .arg(result.pointType);
+    return result;
+}
 
 qsizetype encodedSize(const ClotCurve &curve)
 {

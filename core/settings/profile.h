@@ -63,17 +63,18 @@ class ProfilePrivate;
  * four database connections.
  *
  * The store keeps the whole `profile` table of the settings database
- * (name/value rows) in memory. Reads are answered from memory; a change is
- * made in memory at once and, when the caller asks for it, written to the
- * table and announced with valueChanged(). Keys are any text; the
+ * (name/value rows) in memory. Reads are answered from memory; a change
+ * takes effect there immediately, and is saved to the table and announced
+ * with valueChanged() only if the caller requests that. Keys are any text; the
  * workstation's keys are paths such as "schedule/test/PT". Values are
  * variants: texts, integers, reals, colours (stored as "#rrggbb") and
  * booleans (stored as 1 or 0).
  *
  * On construction the store registers and opens four SQLite connections,
  * named after their files in the working directory: "profile.db" (the
- * settings; the constructor's file name may differ), "data.db" (patients,
- * results, curves), "qc.db" (quality control) and "syslog.db" (system log).
+ * settings; the constructor's file name may differ), "data.db" (holding
+ * patients with their results and curves), "qc.db" (the control
+ * measurements) and "syslog.db" (the log of the system's events).
  * database(), dataDatabase(), qcDatabase() and syslogDatabase() return
  * them. A database that cannot be opened, or holds no tables, is reported
  * to the user in a warning() box ("无法加载配置文件 %1", "错误的配置文件 %1",

@@ -81,8 +81,8 @@ public:
     QString fileName;
     QHash<QString, QVariant> cache; // guarded by lock
     QList<ProfilePendingWrite> pending; // guarded by lock
-    // Non-recursive, and never held while a signal is emitted, a slot runs
-    // or a statement executes.
+    // Non-recursive. Released before any signal, slot or SQL statement, so
+    // that code reached from there may take it again without deadlock.
     mutable QReadWriteLock lock;
     // Guards Profile's cached named members. A getter after its first read
     // takes only this one. A setter takes it inside lock, so that the member

@@ -771,9 +771,9 @@ void tst_UpdateData::fullDiskStopsTheWholeStep()
     QCOMPARE(db.schema(), before.schema);
 }
 
-// A data.db at version 3 whose version rows were lost reads version 0 and gets
-// block C again. Its result is a view by then: the copy from it fails on the
-// rows already in results, and since the view is no missing table, the move is
+// A data.db at version 3 whose version rows were lost reads version 0 and
+// moves its results, curves and details to version 3 again. Its result is a view by then: the copy
+// from it fails on the rows already in results, and since the view is no missing table, the move is
 // rolled back instead of going on to rebuild curve and detail with every
 // version reset to 1.
 void tst_UpdateData::resultViewIsNotAMissingTable()

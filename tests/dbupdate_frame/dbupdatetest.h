@@ -65,6 +65,8 @@ inline Run run(const QString &program, const QStringList &arguments,
 using ::loadSql;
 using ::withDatabase;
 
+// A value as an SQL literal, quotes in a text doubled the way dbupdate's own
+// error lines write them, so that "it's" and "it" + "s" never dump alike.
 inline QString valueText(const QVariant &value)
 {
     if (value.isNull())
@@ -73,8 +75,11 @@ inline QString valueText(const QVariant &value)
     case QMetaType::QByteArray:
         return QLatin1String("X'") + QString::fromLatin1(value.toByteArray().toHex())
             + QLatin1Char('\'');
-    case QMetaType::QString:
-        return QLatin1Char('\'') + value.toString() + QLatin1Char('\'');
+    case QMetaType::QString: {
+        QString text = value.toString();
+        text.replace(QLatin1Char('\''), QLatin1String("''"));
+        return QLatin1Char('\'') + text + QLatin1Char('\'');
+    }
     default:
         return value.toString();
     }

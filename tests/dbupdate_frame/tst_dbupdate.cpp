@@ -280,6 +280,7 @@ private slots:
     void check_data();
     void check();
     void cleanRunLogsNoWarning();
+    void dumpDoublesQuotes();
 };
 
 void tst_DbUpdate::initTestCase()
@@ -1373,6 +1374,25 @@ void tst_DbUpdate::cleanRunLogsNoWarning()
     QCOMPARE(run(program, {QStringLiteral("update.log")}).exitCode, 0);
     QCOMPARE(
         readLines(QStringLiteral("update.log")).filter(QStringLiteral("Warning:")), QStringList());
+}
+
+// The dumps the tests compare write texts as SQL literals: a quote inside a
+// text is doubled, so texts that differ only in their quotes dump apart.
+void tst_DbUpdate::dumpDoublesQuotes()
+{
+    TestWorkDir dir;
+    const QString file = QStringLiteral("quotes.db");
+    withDatabase(file, [](QSqlDatabase db) {
+        QSqlQuery query(db);
+        QVERIFY2(query.exec(QStringLiteral("create table t (a, b)")),
+            qPrintable(query.lastError().text()));
+        QVERIFY2(
+            query.exec(QStringLiteral("insert into t values ('it''s', 'x'), ('it', 's'', ''x')")),
+            qPrintable(query.lastError().text()));
+    });
+    const QStringList rows = dump(file).filter(QRegularExpression(QStringLiteral("^t: ")));
+    QCOMPARE(rows,
+        QStringList({QStringLiteral("t: 'it''s', 'x'"), QStringLiteral("t: 'it', 's'', ''x'")}));
 }
 
 QTEST_GUILESS_MAIN(tst_DbUpdate)

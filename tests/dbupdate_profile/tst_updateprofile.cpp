@@ -363,7 +363,7 @@ void tst_UpdateProfile::profileRows_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
 
-    // Block E runs below version 2 only; a plain insert keeps a stored value.
+    // The defaults are written below version 2 only; a plain insert keeps a stored value.
     const struct
     {
         const char *key;
@@ -406,7 +406,7 @@ void tst_UpdateProfile::profileRows_data()
         {"specialValue/PT/P", "real:0.2", "real:0.2", "real:0.2"},
     };
     for (const auto &row : rows) {
-        // Versions 2 and 3 hold the same settings: neither runs block E.
+        // Versions 2 and 3 hold the same settings: neither writes the defaults.
         const char *const byVersion[] = {row.v0, row.v1, row.v2, row.v2};
         for (int version = 0; version <= 3; ++version) {
             QTest::addRow("v%d %s", version, row.key)

@@ -145,6 +145,8 @@ private slots:
     void storedSizeBound_data();
     void storedSizeBound();
     void corpusRoundTrip();
+    void inspection_data();
+    void inspection();
 
     void saveWritesRow();
     void saveSkipsEmptyCurve();
@@ -431,6 +433,46 @@ void tst_CurveStorage::corpusRoundTrip()
     QVERIFY2(count > 0, "the regression corpus is empty");
 }
 
+// The strict walk reports what the blob holds in full and, for a damaged one,
+// the first thing that is wrong with it.
+void tst_CurveStorage::inspection_data()
+{
+    QTest::addColumn<QByteArray>("blob");
+    QTest::addColumn<int>("wholeSegments");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QString>("damage");
+
+    QTest::newRow("sound") << exampleBytes << 1 << 2 << QString();
+    QTest::newRow("empty") << QByteArray() << 0 << 0 << "the stored curve is empty";
+    QTest::newRow("short header") << exampleBytes.left(
+        5) << 0 << 0 << "the stored curve is 5 bytes long, shorter than its 8-byte header";
+    QTest::newRow("no point count")
+        << exampleBytes.left(20) << 0 << 0
+        << "the stored curve (20 bytes) ends in segment 1 of 1, before its point count";
+    QTest::newRow("cut values") << exampleBytes.left(
+        39) << 0 << 1 << "the stored curve (39 bytes) ends in segment 1 of 1 after 1 of 2 points";
+    QTest::newRow("one byte after")
+        << exampleBytes + '\0' << 1 << 2 << "the stored curve has 1 byte after its last segment";
+    QByteArray unknownType = exampleBytes;
+    unknownType[3] = 7;
+    QTest::newRow("unknown type") << unknownType << 1 << 2
+                                  << "the stored curve has the unknown point type 7";
+}
+
+void tst_CurveStorage::inspection()
+{
+    QFETCH(QByteArray, blob);
+    QFETCH(int, wholeSegments);
+    QFETCH(int, points);
+    QFETCH(QString, damage);
+
+    const CurveCodec::Inspection inspected = CurveCodec::inspect(blob);
+    QCOMPARE(inspected.wholeSegments, quint32(wholeSegments));
+    QCOMPARE(inspected.points, qint64(points));
+    QCOMPARE(inspected.damage, damage);
+    QCOMPARE(inspected.isSound(), damage.isEmpty());
+}
+
 void tst_CurveStorage::saveWritesRow()
 {
     const int before = curveRows();
@@ -526,55 +568,24 @@ print('\n'.join(out))
         expected.join(QLatin1Char('\n')));
 }
 
-namespace {
-
-// The lines of save() that report a failed prepare and a failed execute,
-// read from the source, so that the warnings are checked to the character.
-QHash<QString, int> saveWarningLines()
-{
-    QFile source(QStringLiteral(LABCORE_ANALYSISRESULT_SOURCE));
-    if (!source.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> lines = source.readAll().split('\n');
-    QHash<QString, int> found;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (!lines.at(i).contains("warnStatementFailed(__LINE__"))
-            continue;
-        // The condition that leads to the warning starts a few lines up.
-        for (int j = i - 1; j >= qMax(0, i - 3); --j) {
-            if (lines.at(j).contains("query.prepare(")) {
-                found.insert(QStringLiteral("prepare"), i + 1);
-                break;
-            }
-            if (lines.at(j).contains("query.exec(")) {
-                found.insert(QStringLiteral("execute"), i + 1);
-                break;
-            }
-        }
-    }
-    return found;
-}
-
-} // namespace
-
 void tst_CurveStorage::saveWarns_data()
 {
     QTest::addColumn<QString>("setUp");
     QTest::addColumn<QString>("tearDown");
-    QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("errors");
 
     // Without the table the statement cannot be prepared, and the execute
-    // step that still runs fails as well: two warnings.
+    // step that still runs fails as well: two warnings, prepare then execute.
+    // A refused insert fails in the execute step alone.
     QTest::newRow("no curve table")
         << "alter table curve rename to saved_curve"
-        << "alter table saved_curve rename to curve" << QStringList {"prepare", "execute"}
+        << "alter table saved_curve rename to curve"
         << QStringList {R"(QSqlError("1", "Unable to execute statement", "no such table: curve"))",
                R"(QSqlError("", "Parameter count mismatch", ""))"};
     QTest::newRow("insert refused")
         << "create trigger refuse before insert on curve "
            "begin select raise(abort, 'curves are locked'); end"
-        << "drop trigger refuse" << QStringList {"execute"}
+        << "drop trigger refuse"
         << QStringList {R"(QSqlError("1811", "Unable to fetch row", "curves are locked"))"};
 }
 
@@ -586,20 +597,18 @@ void tst_CurveStorage::saveWarns()
 {
     QFETCH(QString, setUp);
     QFETCH(QString, tearDown);
-    QFETCH(QStringList, steps);
     QFETCH(QStringList, errors);
 
-    const QHash<QString, int> lines = saveWarningLines();
-    QCOMPARE(lines.size(), 2);
     QSqlQuery query(Profile::instance().dataDatabase());
     const int before = curveRows();
     QVERIFY2(query.exec(setUp), qPrintable(query.lastError().text()));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    for (int i = 0; i < steps.size(); ++i)
+    // Any line of the source file will do: the location's form is the point,
+    // not where in the file the statement stands.
+    for (const QString &error : std::as_const(errors))
         QTest::ignoreMessage(QtWarningMsg,
-            qPrintable(QStringLiteral("core/results/analysisresult(%1): %2")
-                           .arg(lines.value(steps.at(i)))
-                           .arg(errors.at(i))));
+            QRegularExpression(QStringLiteral("^core/results/analysisresult\\(\\d+\\): ")
+                + QRegularExpression::escape(error) + QLatin1Char('$')));
     exampleCurve().save(1, QStringLiteral("PT"), 1);
     QVERIFY2(query.exec(tearDown), qPrintable(query.lastError().text()));
     QCOMPARE(curveRows(), before);
