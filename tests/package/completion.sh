@@ -38,9 +38,9 @@ offered() {
     COMP_LINE=$line
     COMP_POINT=${#line}
     COMPREPLY=()
-    local spec function
-    spec=$(complete -p "${words[0]}" 2>/dev/null) || return 1
-    function=$(sed -n 's/.*-F \([^ ]*\) .*/\1/p' <<<"$spec")
+    local registration function
+    registration=$(complete -p "${words[0]}" 2>/dev/null) || return 1
+    function=$(sed -n 's/.*-F \([^ ]*\) .*/\1/p' <<<"$registration")
     "$function" "${words[0]}" "${words[COMP_CWORD]}" "${words[COMP_CWORD - 1]}" 2>/dev/null
     ((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}"
     return 0
