@@ -7,6 +7,8 @@
 // directory under the system's temporary location. Each figure is the median
 // of its rounds; output goes to /dev/null for both programs.
 
+#include "benchprocess.h"
+
 #include "benchcurve.h"
 
 #include <QtCore/qcoreapplication.h>
@@ -88,37 +90,16 @@ void buildDatabase(const QString &fileName, int curves, int points)
     QSqlDatabase::removeDatabase(QStringLiteral("build"));
 }
 
-qint64 timed(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0)
-        fail(QStringLiteral("%1 %2 failed: %3")
-                 .arg(program, arguments.join(QLatin1Char(' ')),
-                     QString::fromLocal8Bit(process.readAllStandardError())));
-    return timer.nsecsElapsed();
-}
-
-double median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2) / 1e6;
-}
-
 void compare(const char *what, const QStringList &labcurves, const QString &shell,
     const QStringList &shellArguments, int rounds)
 {
     QList<qint64> ours, theirs;
     for (int r = 0; r < rounds; ++r) {
-        ours << timed(QStringLiteral(LABCURVES_PROGRAM), labcurves);
-        theirs << timed(shell, shellArguments);
+        ours << benchTimedRun(QStringLiteral(LABCURVES_PROGRAM), labcurves);
+        theirs << benchTimedRun(shell, shellArguments);
     }
-    const double a = median(ours);
-    const double b = median(theirs);
+    const double a = benchMedianMs(ours);
+    const double b = benchMedianMs(theirs);
     std::printf("%-34s labcurves %9.1f ms   sqlite3 %9.1f ms   ratio %.2f\n", what, a, b, a / b);
     std::fflush(stdout);
 }
@@ -159,7 +140,7 @@ int main(int argc, char *argv[])
     const QString readOnly = QStringLiteral("-readonly");
 
     // Warm the page cache once, so that neither side pays for the first read.
-    timed(
+    benchTimedRun(
         shell, {readOnly, file, QStringLiteral("select count(*), sum(length(curve)) from curve")});
 
     // The fixed cost of a process: loading Qt and Core against loading SQLite.
@@ -196,17 +177,17 @@ int main(int argc, char *argv[])
     plot << QStringLiteral("--size") << QStringLiteral("1200x800") << QStringLiteral("-o");
     QList<qint64> times;
     for (int r = 0; r < rounds; ++r) {
-        times << timed(QStringLiteral(LABCURVES_PROGRAM),
+        times << benchTimedRun(QStringLiteral(LABCURVES_PROGRAM),
             plot + QStringList {dir + QStringLiteral("/overlay.png")});
     }
     std::printf(
-        "%-34s labcurves %9.1f ms\n", "plot of 10 curves, 1,000 points, PNG", median(times));
+        "%-34s labcurves %9.1f ms\n", "plot of 10 curves, 1,000 points, PNG", benchMedianMs(times));
     times.clear();
     for (int r = 0; r < rounds; ++r) {
-        times << timed(QStringLiteral(LABCURVES_PROGRAM),
+        times << benchTimedRun(QStringLiteral(LABCURVES_PROGRAM),
             plot + QStringList {dir + QStringLiteral("/overlay.svg")});
     }
     std::printf(
-        "%-34s labcurves %9.1f ms\n", "plot of 10 curves, 1,000 points, SVG", median(times));
+        "%-34s labcurves %9.1f ms\n", "plot of 10 curves, 1,000 points, SVG", benchMedianMs(times));
     return 0;
 }

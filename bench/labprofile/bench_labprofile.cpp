@@ -7,6 +7,8 @@
 // directory. Each figure is the median of its rounds; output goes to
 // /dev/null for both programs.
 
+#include "benchprocess.h"
+
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qfile.h>
@@ -65,37 +67,16 @@ void buildDatabase(const QString &fileName, int settings)
     QSqlDatabase::removeDatabase(QStringLiteral("build"));
 }
 
-qint64 timed(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0)
-        fail(QStringLiteral("%1 %2 failed: %3")
-                 .arg(program, arguments.join(QLatin1Char(' ')),
-                     QString::fromLocal8Bit(process.readAllStandardError())));
-    return timer.nsecsElapsed();
-}
-
-double median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2) / 1e6;
-}
-
 void compare(const char *what, const QStringList &labprofile, const QString &shell,
     const QStringList &shellArguments, int rounds)
 {
     QList<qint64> ours, theirs;
     for (int r = 0; r < rounds; ++r) {
-        ours << timed(QStringLiteral(LABPROFILE_PROGRAM), labprofile);
-        theirs << timed(shell, shellArguments);
+        ours << benchTimedRun(QStringLiteral(LABPROFILE_PROGRAM), labprofile);
+        theirs << benchTimedRun(shell, shellArguments);
     }
-    const double a = median(ours);
-    const double b = median(theirs);
+    const double a = benchMedianMs(ours);
+    const double b = benchMedianMs(theirs);
     std::printf("%-32s labprofile %7.2f ms   sqlite3 %7.2f ms   ratio %.2f\n", what, a, b, a / b);
     std::fflush(stdout);
 }
@@ -122,7 +103,7 @@ int main(int argc, char *argv[])
 
     const QString db = QStringLiteral("--db");
     // Both read the file once before the first timed round.
-    timed(shell, {file, QStringLiteral("select count(*) from profile")});
+    benchTimedRun(shell, {file, QStringLiteral("select count(*) from profile")});
 
     compare("start-up (--version / -version)", {QStringLiteral("--version")}, shell,
         {QStringLiteral("-version")}, rounds);
