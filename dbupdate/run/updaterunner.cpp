@@ -156,7 +156,7 @@ int UpdateRunner::run()
     for (qsizetype i = 0; i < upgrades.size(); ++i)
         needs.append(spaceNeed(upgrades.at(i), surveys.at(i)));
     DiskSpace::Shortfall shortfall;
-    if (!DiskSpace::check(needs, &shortfall)) {
+    if (!DiskSpace::check(needs, &shortfall, m_freeSpaceQuery)) {
         m_summary.outcome = RunReport::stopped(
             0, tr("%1; no database was changed").arg(shortfallText(shortfall)));
         return 1;

@@ -30,6 +30,9 @@ public:
     int run();
     // What the last run() did, for the screen.
     const RunSummary &summary() const { return m_summary; }
+    // Has `query` answer the disk-space check in place of the file system
+    // (null: the file system answers). For tests.
+    void setFreeSpaceQuery(DiskSpace::FreeSpaceQuery query) { m_freeSpaceQuery = query; }
 
     // Whether a database records a version above the one its upgrade writes:
     // a newer release wrote it, and this program leaves it alone.
@@ -48,6 +51,7 @@ private:
     static QString newerReason(const QStringList &newer);
 
     RunObserver *const m_observer;
+    DiskSpace::FreeSpaceQuery m_freeSpaceQuery = nullptr;
     RunSummary m_summary;
 };
 
