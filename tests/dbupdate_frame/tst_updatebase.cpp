@@ -3,6 +3,7 @@
 #include "updatesyslog.h"
 
 #include "messagecapture.h"
+#include "recordingobserver.h"
 #include "testworkdir.h"
 
 #include <QtCore/qfile.h>
@@ -67,6 +68,8 @@ private slots:
     void unopenableFileIsReportedAndStepGoesOn();
     void eachUpgraderReplacesTheConnection();
     void failedStatementLogsOneLineAndGoesOn();
+    void eachUpgraderCountsItsFailedStatements();
+    void watchedConnectionReportsLongStatements();
     void renameKeepsTriggersAsWritten_data();
     void renameKeepsTriggersAsWritten();
     void copyTable_data();
@@ -187,6 +190,64 @@ void tst_UpdateBase::failedStatementLogsOneLineAndGoesOn()
         errorLine("tst_updatebase.cpp", line,
             QStringLiteral("near \"tabel\": syntax error Unable to execute statement"), bad));
     QCOMPARE(column(QStringLiteral("select name from sqlite_master")), QVariantList {"t"});
+}
+
+// A failed statement is counted by the upgrader it ran on, also a copy's
+// failing row, and every statement tells the upgrader's observer that the
+// step goes on, whether it failed or not. Nothing is shared between two
+// upgraders: the second starts at nought and has no observer of its own.
+void tst_UpdateBase::eachUpgraderCountsItsFailedStatements()
+{
+    TestWorkDir dir;
+    // Every message is counted: the last test's connection goes in silence.
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    RecordingObserver observer;
+    MessageCapture log;
+    {
+        Upgrader first(QStringLiteral("first.db"));
+        QCOMPARE(first.observer(), nullptr);
+        first.setObserver(&observer);
+        QVERIFY(first.EXECUTE(QStringLiteral("create tabel t(x)")));
+        QVERIFY(first.EXECUTE(QStringLiteral("create table t(x unique)")));
+        QVERIFY(first.EXECUTE(QStringLiteral("insert into t values(1)")));
+        QVERIFY(first.EXECUTE(QStringLiteral("insert into t values(1)")));
+        QCOMPARE(first.failedStatements(), 2);
+        QCOMPARE(observer.progress, 4);
+        QVERIFY(first.EXECUTE(QStringLiteral("create table source(x)")));
+        QVERIFY(first.EXECUTE(QStringLiteral("insert into source values(2), (2)")));
+        QVERIFY(!first.copyTable(QStringLiteral("t"), QStringLiteral("source")));
+        QCOMPARE(first.failedStatements(), 3);
+        QCOMPARE(log.messages().size(), 3);
+    }
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    const int heard = observer.progress;
+    Upgrader second(QStringLiteral("second.db"));
+    QCOMPARE(second.failedStatements(), 0);
+    QVERIFY(second.EXECUTE(QStringLiteral("select * from missing")));
+    QCOMPARE(second.failedStatements(), 1);
+    QCOMPARE(observer.progress, heard);
+    QCOMPARE(log.messages().size(), 4);
+    QCOMPARE(observer.events, QStringList());
+}
+
+// SQLite tells the observer of a watched connection that a long statement
+// is still running, and nobody once the connection is no longer watched.
+// The calls come after a number of SQLite's instructions, not of seconds.
+void tst_UpdateBase::watchedConnectionReportsLongStatements()
+{
+    TestWorkDir dir;
+    Upgrader upgrader;
+    RecordingObserver observer;
+    const QString longStatement = QStringLiteral("with recursive n(i) as (select 1 union all "
+                                                 "select i + 1 from n where i < 100000) "
+                                                 "select count(*) from n");
+    RunObserver::watch(QSqlDatabase::database(), &observer);
+    QCOMPARE(column(longStatement), QVariantList {100000});
+    QVERIFY2(observer.progress > 10, qPrintable(QString::number(observer.progress)));
+    const int heard = observer.progress;
+    RunObserver::watch(QSqlDatabase::database(), nullptr);
+    QCOMPARE(column(longStatement), QVariantList {100000});
+    QCOMPARE(observer.progress, heard);
 }
 
 // The statements of data.db's third block as the workstation ran them. With
@@ -548,6 +609,7 @@ void tst_UpdateBase::syslogStep()
     QVERIFY(upgrader.update());
     const QStringList lines = log.messages().filter(QStringLiteral("updatesyslog.cpp"));
     QCOMPARE(lines.size(), errorLines);
+    QCOMPARE(upgrader.failedStatements(), errorLines);
     if (errorLines == 0)
         QCOMPARE(column(QStringLiteral("select version from version")), QVariantList {1});
     QCOMPARE(column(QStringLiteral("select text from log")), QVariantList {"系统启动"});

@@ -1,5 +1,5 @@
 #include "diskspace.h"
-#include "testdatabase.h"
+#include "legacyset.h"
 #include "testworkdir.h"
 #include "updaterunner.h"
 #include "upgrade.h"
@@ -15,8 +15,6 @@
 // after the other, and a refused run changes nothing.
 namespace {
 
-const QStringList databases = {"profile.db", "data.db", "qc.db", "syslog.db"};
-
 qint64 freeBytes = 0;
 
 qint64 standIn(const QString &)
@@ -27,26 +25,11 @@ qint64 standIn(const QString &)
 QMap<QString, QByteArray> databaseBytes()
 {
     QMap<QString, QByteArray> result;
-    for (const QString &db : databases) {
+    for (const QString &db : legacyDatabases) {
         QFile file(db);
         result.insert(db, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
     }
     return result;
-}
-
-// The four databases at version 0 in the working folder.
-bool loadLegacySet()
-{
-    const QStringList fixtures = {"profile_v0", "data_v0", "qc_v0", "syslog_v0"};
-    for (int i = 0; i < databases.size(); ++i) {
-        QString error;
-        if (!loadSql(QStringLiteral(LEGACY_FIXTURES_DIR "/%1.sql").arg(fixtures.at(i)),
-                databases.at(i), &error)) {
-            qWarning("%s: %s", qPrintable(fixtures.at(i)), qPrintable(error));
-            return false;
-        }
-    }
-    return true;
 }
 
 // What the estimate gives the upgrade of `db` of the legacy set.
@@ -67,8 +50,6 @@ class tst_DiskSpace : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { DiskSpace::freeSpaceQuery = standIn; }
-    void cleanup() { DiskSpace::freeSpaceQuery = nullptr; }
     void runNeedsItsSpace_data();
     void runNeedsItsSpace();
     void estimateCoversTheUpgrade();
@@ -99,6 +80,7 @@ void tst_DiskSpace::runNeedsItsSpace()
     const QMap<QString, QByteArray> before = databaseBytes();
 
     UpdateRunner runner;
+    runner.setFreeSpaceQuery(standIn);
     const int status = runner.run();
     if (refused.isEmpty()) {
         QCOMPARE(status, 0);
@@ -134,6 +116,7 @@ void tst_DiskSpace::estimateCoversTheUpgrade()
     const DiskSpace::Need estimate = DiskSpace::upgradeNeed(QStringLiteral("data.db"), size, true);
     freeBytes = qint64(1) << 40;
     UpdateRunner runner;
+    runner.setFreeSpaceQuery(standIn);
     QVERIFY2(runner.run() == 0, qPrintable(runner.summary().outcome));
     const qint64 growth = QFileInfo(QStringLiteral("data.db")).size() - size;
     QVERIFY2(estimate.backup >= size, qPrintable(QString::number(estimate.backup)));

@@ -10,8 +10,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-DiskSpace::FreeSpaceQuery DiskSpace::freeSpaceQuery = nullptr;
-
 namespace {
 
 // Room for what does not scale with the file: the pages of a new schema, the
@@ -73,10 +71,10 @@ DiskSpace::Need DiskSpace::compactionNeed(const QString &database, qint64 size)
     return need;
 }
 
-qint64 DiskSpace::available(const QString &folder)
+qint64 DiskSpace::available(const QString &folder, FreeSpaceQuery query)
 {
-    if (freeSpaceQuery)
-        return freeSpaceQuery(folder);
+    if (query)
+        return query(folder);
     struct ::statvfs info;
     if (::statvfs(QFile::encodeName(existingFolder(folder)).constData(), &info) != 0)
         return -1;
@@ -104,7 +102,7 @@ QString DiskSpace::temporaryFolder()
     return QStringLiteral(".");
 }
 
-bool DiskSpace::check(const QList<Need> &needs, Shortfall *shortfall)
+bool DiskSpace::check(const QList<Need> &needs, Shortfall *shortfall, FreeSpaceQuery query)
 {
     struct Booking
     {
@@ -133,7 +131,7 @@ bool DiskSpace::check(const QList<Need> &needs, Shortfall *shortfall)
         book(temporary, need.temporary);
         for (const qint64 device : std::as_const(touched)) {
             const Booking &booking = bookings.value(device);
-            const qint64 free = available(booking.folder);
+            const qint64 free = available(booking.folder, query);
             if (free >= 0 && booking.needed <= free)
                 continue;
             shortfall->database = need.database;

@@ -2,8 +2,8 @@
 
 #include "databasefiles.h"
 #include "quickcheck.h"
+#include "runobserver.h"
 #include "sqliteconnection.h"
-#include "stepprogress.h"
 #include "updatebase.h"
 
 #include <QtCore/qdatetime.h>
@@ -162,7 +162,7 @@ bool copyInKernel(int source, int target, qint64 size, bool writeBack = false)
 // The database's pages: copied by the kernel from `source`, a descriptor of
 // the database file (nothing of the transaction has reached the file yet), or
 // else read through SQLite's own open file.
-bool copyPages(const QSqlDatabase &db, int source, int fd, QString *error)
+bool copyPages(const QSqlDatabase &db, int source, int fd, RunObserver *observer, QString *error)
 {
     sqlite3 *handle = SqliteConnection::handle(db);
     sqlite3_file *file = nullptr;
@@ -190,7 +190,8 @@ bool copyPages(const QSqlDatabase &db, int source, int fd, QString *error)
     std::vector<char> buffer(1 << 20);
     for (sqlite3_int64 offset = 0; offset < size;) {
         const int amount = int(qMin<sqlite3_int64>(sqlite3_int64(buffer.size()), size - offset));
-        StepProgress::tick();
+        if (observer)
+            observer->progressed();
         rc = file->pMethods->xRead(file, buffer.data(), amount, offset);
         if (rc != SQLITE_OK) {
             *error = DatabaseBackup::tr("the database cannot be read: %1")
@@ -307,8 +308,9 @@ QString DatabaseBackup::folder()
     return QString::fromLatin1(backupFolder);
 }
 
-DatabaseBackup::DatabaseBackup(const QSqlDatabase &db, const QString &fileName, int version)
-    : m_db(db), m_fileName(fileName), m_version(version)
+DatabaseBackup::DatabaseBackup(
+    const QSqlDatabase &db, const QString &fileName, int version, RunObserver *observer)
+    : m_db(db), m_observer(observer), m_fileName(fileName), m_version(version)
 { }
 
 DatabaseBackup::~DatabaseBackup()
@@ -383,7 +385,7 @@ bool DatabaseBackup::write()
     // holds on it (they belong to the process, not to a descriptor), so this
     // one stays open until the upgrade has ended (see the destructor).
     m_sourceFd = ::open(encoded(m_fileName).constData(), O_RDONLY | O_CLOEXEC);
-    if (!copyPages(m_db, m_sourceFd, m_fd, &error))
+    if (!copyPages(m_db, m_sourceFd, m_fd, m_observer, &error))
         return fail(error);
     startWriteBack();
     return check(m_unfinished, m_version, &m_error);

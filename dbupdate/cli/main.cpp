@@ -19,15 +19,26 @@
 
 namespace {
 
-LogFile logFile;
-QtMessageHandler standardHandler = nullptr;
+// Where the message handlers send a message. Qt takes a plain function as
+// its handler, so this is the one place the handlers find the run's log and
+// its progress line through; main() points it at them for as long as they
+// live. Plain pointers only: a message sent while the program exits finds
+// the handler Qt had before and nothing that is gone.
+struct MessageRoute
+{
+    QtMessageHandler standard = nullptr;
+    LogFile *log = nullptr;
+    StepProgress *progress = nullptr;
+};
+MessageRoute route;
 
 // Without a log file the messages go to the standard error stream as Qt
 // writes them; a progress line on the same terminal is erased first.
 void toStandardError(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    StepProgress::interrupt();
-    standardHandler(type, context, oneLine(text));
+    if (route.progress)
+        route.progress->interrupt();
+    route.standard(type, context, oneLine(text));
 }
 
 // Each message is one line of the log, written at once: a run that is killed
@@ -52,17 +63,39 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     default:
         return;
     }
-    const bool wasOpen = logFile.isOpen();
-    if (!wasOpen || !logFile.write(prefix + oneLine(text).toUtf8() + '\n')) {
+    LogFile *const logFile = route.log;
+    const bool wasOpen = logFile && logFile->isOpen();
+    if (!wasOpen || !logFile->write(prefix + oneLine(text).toUtf8() + '\n')) {
         if (wasOpen) {
-            StepProgress::interrupt();
-            std::fprintf(stderr, "%s\n", logFile.notice().toLocal8Bit().constData());
+            if (route.progress)
+                route.progress->interrupt();
+            std::fprintf(stderr, "%s\n", logFile->notice().toLocal8Bit().constData());
         }
         toStandardError(type, context, text);
     }
     if (type == QtFatalMsg)
         std::abort();
 }
+
+// Points the message route at the run's log and progress line while this
+// lives.
+class RouteScope
+{
+public:
+    RouteScope(LogFile *log, StepProgress *progress)
+    {
+        route.log = log;
+        route.progress = progress;
+    }
+    ~RouteScope()
+    {
+        route.log = nullptr;
+        route.progress = nullptr;
+    }
+
+private:
+    Q_DISABLE_COPY(RouteScope)
+};
 
 bool loadTranslator(QTranslator *translator, const QStringList &dirs, const QString &name)
 {
@@ -135,8 +168,11 @@ int main(int argc, char *argv[])
 
     // The log is opened before anything else, so that it gets every message;
     // why it cannot be used is said once the translations are loaded.
+    LogFile logFile;
+    StepProgress progress;
+    const RouteScope routeScope(&logFile, &progress);
     const bool logNamed = argc > 1;
-    standardHandler = logNamed && logFile.open(QString::fromLocal8Bit(argv[1]))
+    route.standard = logNamed && logFile.open(QString::fromLocal8Bit(argv[1]))
         ? qInstallMessageHandler(messageHandler)
         : qInstallMessageHandler(toStandardError);
 
@@ -149,7 +185,8 @@ int main(int argc, char *argv[])
     if (logNamed && !logFile.isOpen())
         std::fprintf(stderr, "%s\n", logFile.notice().toLocal8Bit().constData());
 
-    UpdateRunner runner;
+    // The progress line watches the run only where it can be seen.
+    UpdateRunner runner(progress.enabled() ? &progress : nullptr);
     const int status = runner.run() != 0 ? 1 : 0;
     // Messages of the framework after this go to the standard error stream.
     qInstallMessageHandler(toStandardError);

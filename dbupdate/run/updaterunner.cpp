@@ -5,9 +5,9 @@
 #include "databasesurvey.h"
 #include "quickcheck.h"
 #include "runlock.h"
+#include "runobserver.h"
 #include "runreport.h"
 #include "sqliteconnection.h"
-#include "stepprogress.h"
 #include "updatebase.h"
 #include "upgrade.h"
 
@@ -31,9 +31,27 @@ void readPages(const QSqlDatabase &db, DatabaseOutcome *outcome)
         outcome->freePages = query.value(0).toLongLong();
 }
 
+// Counts what the upgrader logged into the database's outcome, however the
+// upgrade ends.
+class FailedStatementsRecord
+{
+public:
+    FailedStatementsRecord(const UpdateBase &upgrader, DatabaseOutcome *outcome)
+        : m_upgrader(upgrader), m_outcome(outcome)
+    { }
+    ~FailedStatementsRecord() { m_outcome->failedStatements = m_upgrader.failedStatements(); }
+
+private:
+    Q_DISABLE_COPY(FailedStatementsRecord)
+    const UpdateBase &m_upgrader;
+    DatabaseOutcome *const m_outcome;
+};
+
 } // namespace
 
-UpdateRunner::UpdateRunner(QObject *parent) : QObject(parent) { }
+UpdateRunner::UpdateRunner(RunObserver *observer, QObject *parent)
+    : QObject(parent), m_observer(observer)
+{ }
 
 bool UpdateRunner::isNewer(const Upgrade &upgrade, bool readable, int version)
 {
@@ -138,16 +156,14 @@ int UpdateRunner::run()
     for (qsizetype i = 0; i < upgrades.size(); ++i)
         needs.append(spaceNeed(upgrades.at(i), surveys.at(i)));
     DiskSpace::Shortfall shortfall;
-    if (!DiskSpace::check(needs, &shortfall)) {
+    if (!DiskSpace::check(needs, &shortfall, m_freeSpaceQuery)) {
         m_summary.outcome = RunReport::stopped(
             0, tr("%1; no database was changed").arg(shortfallText(shortfall)));
         return 1;
     }
 
     for (qsizetype i = 0; i < upgrades.size(); ++i) {
-        const int failedBefore = UpdateBase::failedStatements();
         const bool upgraded = upgrade(i, surveys.at(i), &m_summary.databases[i]);
-        m_summary.databases[i].failedStatements = UpdateBase::failedStatements() - failedBefore;
         // The upgrader and its backup are gone with their handles, so the
         // connection goes without a word, and the next upgrader registers
         // the default connection afresh instead of replacing this one.
@@ -179,6 +195,8 @@ bool UpdateRunner::upgrade(qsizetype index, const DatabaseSurvey &before, Databa
     }
 
     const std::unique_ptr<UpdateBase> upgrader = upgrade.create();
+    const FailedStatementsRecord record(*upgrader, outcome);
+    upgrader->setObserver(m_observer);
     const QSqlError refused = upgrader->begin();
     if (refused.isValid()) {
         const QString reason = refused.text();
@@ -201,12 +219,12 @@ bool UpdateRunner::upgrade(qsizetype index, const DatabaseSurvey &before, Databa
     }
     outcome->readable = true;
     outcome->versionBefore = upgrader->version();
-    StepProgress::watch(QSqlDatabase::database());
+    RunObserver::watch(QSqlDatabase::database(), m_observer);
     // A database that gets a backup is checked through it; one that is
     // already current still gets the step's statements and is checked here,
     // so that nothing is written on top of damage.
     if (before.exists && upgrader->version() >= upgrade.targetVersion) {
-        const StepProgress progress(name, tr("checking it"));
+        const ObservedStep step(m_observer, name, tr("checking it"));
         const QuickCheck check = QuickCheck::of(QSqlDatabase::database());
         if (check.result != QuickCheck::Sound) {
             upgrader->rollBack();
@@ -223,9 +241,9 @@ bool UpdateRunner::upgrade(qsizetype index, const DatabaseSurvey &before, Databa
     outcome->reached = true;
     std::unique_ptr<DatabaseBackup> backup;
     if (before.exists && upgrader->version() < upgrade.targetVersion) {
-        backup
-            = std::make_unique<DatabaseBackup>(QSqlDatabase::database(), name, upgrader->version());
-        const StepProgress progress(name, tr("writing its backup"));
+        backup = std::make_unique<DatabaseBackup>(
+            QSqlDatabase::database(), name, upgrader->version(), m_observer);
+        const ObservedStep step(m_observer, name, tr("writing its backup"));
         if (!backup->write()) {
             upgrader->rollBack();
             m_summary.outcome = RunReport::stopped(
@@ -234,7 +252,7 @@ bool UpdateRunner::upgrade(qsizetype index, const DatabaseSurvey &before, Databa
         }
     }
 
-    StepProgress progress(name, tr("upgrading"));
+    const ObservedStep step(m_observer, name, tr("upgrading"));
     const bool updated = upgrader->update();
     // A stopped step is undone and needs no backup.
     if (backup && !upgrader->stopped()) {

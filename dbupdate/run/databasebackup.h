@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+class RunObserver;
+
 // A copy of a database taken before its upgrade, in backup/ of the working
 // directory, named after the database, its version and the time, for example
 // backup/data-v0-20261211-124016.db.
@@ -40,8 +42,9 @@ class DatabaseBackup
     Q_DECLARE_TR_FUNCTIONS(UpdateRunner)
 public:
     // The database of `db`, whose file is `fileName` and which records
-    // `version`.
-    DatabaseBackup(const QSqlDatabase &db, const QString &fileName, int version);
+    // `version`. `observer` (null: none) hears of the copy's progress.
+    DatabaseBackup(const QSqlDatabase &db, const QString &fileName, int version,
+        RunObserver *observer = nullptr);
     ~DatabaseBackup();
 
     bool write();
@@ -99,6 +102,7 @@ private:
     void finishWriteBack();
 
     QSqlDatabase m_db;
+    RunObserver *const m_observer;
     QString m_fileName;
     int m_version;
     QString m_target;

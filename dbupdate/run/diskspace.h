@@ -50,23 +50,24 @@ public:
     // the temporary folder, and the journal of the copy back.
     [[nodiscard]] static Need compactionNeed(const QString &database, qint64 size);
 
+    // Answers available() in place of the file system: tests give one to
+    // the runner. Null: the file system answers.
+    using FreeSpaceQuery = qint64 (*)(const QString &folder);
+
     // Whether every need fits; the first one that does not is described in
     // `shortfall`. A folder whose free space cannot be read counts as full.
-    [[nodiscard]] static bool check(const QList<Need> &needs, Shortfall *shortfall);
+    [[nodiscard]] static bool check(
+        const QList<Need> &needs, Shortfall *shortfall, FreeSpaceQuery query = nullptr);
 
     // Bytes free for an ordinary process in the file system of `folder`
     // (the nearest existing folder above it when it does not exist yet);
     // -1 when that cannot be read.
-    [[nodiscard]] static qint64 available(const QString &folder);
+    [[nodiscard]] static qint64 available(const QString &folder, FreeSpaceQuery query = nullptr);
     // Where SQLite puts its temporary files, searched as SQLite does.
     [[nodiscard]] static QString temporaryFolder();
 
     // A size for people: "12.3 MB".
     [[nodiscard]] static QString sizeText(qint64 bytes);
-
-    // Tests stand in for the file system's answer; null in the product.
-    using FreeSpaceQuery = qint64 (*)(const QString &folder);
-    static FreeSpaceQuery freeSpaceQuery;
 };
 
 #endif // DISKSPACE_H

@@ -7,6 +7,7 @@
 #include <QtCore/qobject.h>
 #include <QtCore/qstringlist.h>
 
+class RunObserver;
 struct DatabaseSurvey;
 struct Upgrade;
 
@@ -14,18 +15,24 @@ struct Upgrade;
 // syslog.db) under the run's lock. Each database is upgraded all or nothing:
 // taken for this program alone, backed up when its version is behind,
 // upgraded in one transaction and committed. The first upgrade that fails
-// ends the run.
+// ends the run. Whoever shows the run's progress watches it through the
+// observer given to the constructor.
 class UpdateRunner : public QObject
 {
     Q_OBJECT
 public:
-    explicit UpdateRunner(QObject *parent = nullptr);
+    // `observer` (null: none) is told of each step and its progress; it must
+    // outlive the runner.
+    explicit UpdateRunner(RunObserver *observer = nullptr, QObject *parent = nullptr);
     ~UpdateRunner() override;
 
     // The program's exit status: 0 when every upgrade succeeded, otherwise 1.
     int run();
     // What the last run() did, for the screen.
     const RunSummary &summary() const { return m_summary; }
+    // Has `query` answer the disk-space check in place of the file system
+    // (null: the file system answers). For tests.
+    void setFreeSpaceQuery(DiskSpace::FreeSpaceQuery query) { m_freeSpaceQuery = query; }
 
     // Whether a database records a version above the one its upgrade writes:
     // a newer release wrote it, and this program leaves it alone.
@@ -43,6 +50,8 @@ private:
     static QString newerText(const Upgrade &upgrade, int version);
     static QString newerReason(const QStringList &newer);
 
+    RunObserver *const m_observer;
+    DiskSpace::FreeSpaceQuery m_freeSpaceQuery = nullptr;
     RunSummary m_summary;
 };
 

@@ -1,7 +1,7 @@
 #include "updatebase.h"
 
+#include "runobserver.h"
 #include "sqliteconnection.h"
-#include "stepprogress.h"
 
 #include <QtSql/qsqldatabase.h>
 #include <QtSql/qsqldriver.h>
@@ -188,6 +188,16 @@ int UpdateBase::version() const
     return m_version;
 }
 
+void UpdateBase::setObserver(RunObserver *observer)
+{
+    m_observer = observer;
+}
+
+RunObserver *UpdateBase::observer() const
+{
+    return m_observer;
+}
+
 bool UpdateBase::execute(const QString &sql, const char *file, int line)
 {
     executeChecked(sql, file, line);
@@ -206,7 +216,8 @@ bool UpdateBase::executeChecked(const QString &sql, const char *file, int line)
     }
     // SQLite's progress handler sees only long statements; a step made of
     // many short ones shows its progress here.
-    StepProgress::tick();
+    if (m_observer)
+        m_observer->progressed();
     return ok;
 }
 
@@ -423,18 +434,14 @@ int UpdateBase::readVersion(const QSqlDatabase &db)
     return ok ? value : 0;
 }
 
-namespace {
-int failedStatementCount = 0;
-} // namespace
-
-int UpdateBase::failedStatements()
+int UpdateBase::failedStatements() const
 {
-    return failedStatementCount;
+    return m_failedStatements;
 }
 
 void UpdateBase::reportQueryError(const QSqlQuery &query, const char *file, int line)
 {
-    ++failedStatementCount;
+    ++m_failedStatements;
     // Eight items, each followed by one space.
     const QStringList items = {
         QString::fromUtf8(file),

@@ -11,6 +11,8 @@ class QSqlDatabase;
 class QSqlQuery;
 QT_END_NAMESPACE
 
+class RunObserver;
+
 // The source file's own name, never the build machine's path.
 #define UPDATE_SOURCE_FILE __FILE_NAME__
 
@@ -31,6 +33,11 @@ public:
 
     int version() const;
 
+    // Who is told that the step is still at work (after every statement);
+    // null: nobody. The observer must outlive this upgrader.
+    void setObserver(RunObserver *observer);
+    RunObserver *observer() const;
+
     bool execute(const QString &sql, const char *file, int line);
     // Like execute(), but the caller learns whether the statement succeeded.
     bool executeChecked(const QString &sql, const char *file, int line);
@@ -38,10 +45,10 @@ public:
     bool copyTable(const QString &target, const QString &source,
         const QSqlRecord &extra = QSqlRecord(), const QStringList &dropColumns = QStringList());
 
-    static void reportQueryError(const QSqlQuery &query, const char *file, int line);
-    // How many failed statements reportQueryError() has logged in this
-    // process.
-    static int failedStatements();
+    // Logs `query`'s failure with the caller's location and counts it.
+    void reportQueryError(const QSqlQuery &query, const char *file, int line);
+    // How many failed statements this upgrader has logged.
+    int failedStatements() const;
     // The version `db` records: the largest value of its version table, 0 when
     // the table is missing, empty or holds no number. Logs nothing.
     static int readVersion(const QSqlDatabase &db);
@@ -74,6 +81,8 @@ protected:
 private:
     void reportFailedRow(const QString &literal, const QSqlQuery &failed);
 
+    RunObserver *m_observer = nullptr;
+    int m_failedStatements = 0;
     bool m_inStep = false;
     bool m_stopped = false;
     QString m_stopReason;
