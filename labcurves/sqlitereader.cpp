@@ -57,9 +57,7 @@ void SqliteConnection::endRead()
     sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
 }
 
-SqliteStatement::SqliteStatement(const SqliteConnection &connection)
-    : m_db(connection.handle())
-{ }
+SqliteStatement::SqliteStatement(const SqliteConnection &connection) : m_db(connection.handle()) { }
 
 SqliteStatement::~SqliteStatement()
 {
@@ -76,8 +74,8 @@ bool SqliteStatement::prepare(const QString &sql)
     sqlite3_finalize(m_statement);
     m_statement = nullptr;
     m_error = {};
-    const int code = sqlite3_prepare16_v2(m_db, sql.utf16(), int((sql.size() + 1) * sizeof(QChar)),
-        &m_statement, nullptr);
+    const int code = sqlite3_prepare16_v2(
+        m_db, sql.utf16(), int((sql.size() + 1) * sizeof(QChar)), &m_statement, nullptr);
     if (code == SQLITE_OK)
         return true;
     setError("Unable to execute statement", code);
