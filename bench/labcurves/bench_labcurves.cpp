@@ -5,7 +5,9 @@
 //
 // Defaults: 100000 curves of 200 points (two segments), 5 rounds, a temporary
 // directory under the system's temporary location. Each figure is the median
-// of its rounds; output goes to /dev/null for both programs.
+// of its rounds; output goes to /dev/null for both programs. The last column,
+// the median of each round's own ratio, holds better than the ratio of the
+// medians when the machine's load changes during the run (start-up lines).
 
 #include "benchprocess.h"
 
@@ -94,13 +96,17 @@ void compare(const char *what, const QStringList &labcurves, const QString &shel
     const QStringList &shellArguments, int rounds)
 {
     QList<qint64> ours, theirs;
+    QList<double> ratios;
     for (int r = 0; r < rounds; ++r) {
         ours << benchTimedRun(QStringLiteral(LABCURVES_PROGRAM), labcurves);
         theirs << benchTimedRun(shell, shellArguments);
+        ratios << double(ours.constLast()) / double(theirs.constLast());
     }
     const double a = benchMedianMs(ours);
     const double b = benchMedianMs(theirs);
-    std::printf("%-34s labcurves %9.1f ms   sqlite3 %9.1f ms   ratio %.2f\n", what, a, b, a / b);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%-34s labcurves %9.1f ms   sqlite3 %9.1f ms   ratio %.2f   by round %.2f\n", what,
+        a, b, a / b, ratios.at(ratios.size() / 2));
     std::fflush(stdout);
 }
 
