@@ -16,6 +16,7 @@
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdatastream.h>
 #include <QtCore/qelapsedtimer.h>
+#include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qrandom.h>
@@ -26,9 +27,16 @@
 #include <QtSql/qsqlquery.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -92,14 +100,49 @@ void buildDatabase(const QString &fileName, int curves, int points)
     QSqlDatabase::removeDatabase(QStringLiteral("build"));
 }
 
+// One run of a program started directly, with its output to /dev/null: the
+// wall time in nanoseconds. Starting it through QProcess costs this process
+// about as much again as the start-up of either program, which would blur
+// the start-up lines' ratios.
+qint64 spawnedRun(const QString &program, const QStringList &arguments)
+{
+    QList<QByteArray> words {QFile::encodeName(program)};
+    for (const QString &argument : arguments)
+        words << argument.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        fail(program + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            fail(program + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    const qint64 elapsed = timer.nsecsElapsed();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '))
+            + QStringLiteral(" failed"));
+    return elapsed;
+}
+
 void compare(const char *what, const QStringList &labcurves, const QString &shell,
     const QStringList &shellArguments, int rounds)
 {
     QList<qint64> ours, theirs;
     QList<double> ratios;
     for (int r = 0; r < rounds; ++r) {
-        ours << benchTimedRun(QStringLiteral(LABCURVES_PROGRAM), labcurves);
-        theirs << benchTimedRun(shell, shellArguments);
+        ours << spawnedRun(QStringLiteral(LABCURVES_PROGRAM), labcurves);
+        theirs << spawnedRun(shell, shellArguments);
         ratios << double(ours.constLast()) / double(theirs.constLast());
     }
     const double a = benchMedianMs(ours);
