@@ -24,7 +24,7 @@ QString SqliteError::text() const
 
 SqliteConnection::~SqliteConnection()
 {
-    sqlite3_close(m_db); // every statement is finalized by then
+    sqlite3_close_v2(m_db); // freed once the last statement on it is finalized
 }
 
 bool SqliteConnection::open(const QString &fileName)
@@ -33,7 +33,7 @@ bool SqliteConnection::open(const QString &fileName)
         SQLITE_OPEN_READONLY | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         m_error = {messageOf(m_db), QStringLiteral("Error opening database"), code};
-        sqlite3_close(m_db); // SQLite hands out a handle even when the open fails
+        sqlite3_close_v2(m_db); // SQLite hands out a handle even when the open fails
         m_db = nullptr;
         return false;
     }

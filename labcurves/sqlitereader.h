@@ -35,8 +35,9 @@ public:
     SqliteConnection(const SqliteConnection &) = delete;
     SqliteConnection &operator=(const SqliteConnection &) = delete;
 
-    // Opens fileName read-only, never creating it; waits up to five seconds
-    // for a writer's lock, as the workstation's other readers do.
+    // Opens fileName read-only, never creating it. A statement that finds the
+    // file locked by a writer retries for up to five seconds, as Qt's SQLite
+    // driver lets the workstation's other programs do.
     [[nodiscard]] bool open(const QString &fileName);
     // A read transaction, so that several statements see one state of the file.
     [[nodiscard]] bool beginRead();
