@@ -5,9 +5,23 @@
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qregularexpression.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
+
+// An optional minus sign and ASCII digits. A final newline (an id pasted
+// with its line end) is let through, and toLongLong() ignores it. Checked by
+// hand: a regular expression would cost every export its compilation.
+bool isDecimalInteger(QStringView text)
+{
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    if (text.startsWith(u'-'))
+        text = text.mid(1);
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
 
 struct OptionRule
 {
@@ -259,9 +273,8 @@ bool CommandLine::parse(const QStringList &args)
 bool CommandLine::parseIds(const QStringList &texts)
 {
     // Curve ids are SQLite row ids: any 64-bit integer (a negative one after "--").
-    static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
     for (const QString &id : texts) {
-        if (!digits.match(id).hasMatch())
+        if (!isDecimalInteger(id))
             return fail(QStringLiteral("bad curve id '%1' (expected a number)").arg(id));
         bool ok = false;
         const qint64 value = id.toLongLong(&ok);

@@ -1,20 +1,16 @@
 #include "curvecatalogue.h"
 
 #include <QtCore/qfileinfo.h>
-#include <QtSql/qsqldatabase.h>
-#include <QtSql/qsqlerror.h>
-#include <QtSql/qsqlquery.h>
-#include <QtSql/qsqlrecord.h>
-
 #include <QtCore/qhash.h>
 
 #include <cstring>
 
 namespace {
 
-// SQLite's primary result codes, as the driver reports them.
+// SQLite's primary result codes.
 constexpr int SqliteReadOnly = 8;
 constexpr int SqliteCorrupt = 11;
+constexpr int SqliteNotADatabase = 26;
 
 const QString selectColumns
     = QStringLiteral("select c.id, c.patientId, p.sampleNo, p.date, c.item, c.version, c.curve ");
@@ -34,7 +30,7 @@ const QString selectMetadata = QStringLiteral(
     "patient p on p.id = c.patientId order by p.date, cast(p.sampleNo as integer), p.sampleNo, "
     "c.id");
 
-CurveEntry entryFrom(const QSqlQuery &query)
+CurveEntry entryFrom(const SqliteStatement &query)
 {
     CurveEntry entry;
     entry.id = query.value(0).toLongLong();
@@ -43,26 +39,16 @@ CurveEntry entryFrom(const QSqlQuery &query)
     entry.date = query.value(3);
     entry.item = query.value(4);
     entry.version = query.value(5);
-    if (query.record().count() > 6)
+    if (query.columnCount() > 6)
         entry.blob = query.value(6).toByteArray();
     return entry;
 }
 
 } // namespace
 
-CurveCatalogue::CurveCatalogue(const QString &fileName)
-    : m_fileName(fileName), m_connection(QStringLiteral("labcurves:") + fileName)
-{ }
+CurveCatalogue::CurveCatalogue(const QString &fileName) : m_fileName(fileName) { }
 
-CurveCatalogue::~CurveCatalogue()
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (db.isValid())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connection);
-}
+CurveCatalogue::~CurveCatalogue() = default;
 
 bool CurveCatalogue::fail(const QString &message)
 {
@@ -93,21 +79,17 @@ bool CurveCatalogue::open()
         }
     }
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(m_fileName);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!db.open())
-        return fail(QStringLiteral("cannot open: ") + db.lastError().text());
+    if (!m_db.open(m_fileName))
+        return fail(QStringLiteral("cannot open: ") + m_db.lastError().text());
     return checkSchema();
 }
 
-bool CurveCatalogue::failQuery(const QString &what, const QSqlError &error)
+bool CurveCatalogue::failQuery(const QString &what, const SqliteError &error)
 {
-    bool isCode = false;
-    const int code = error.nativeErrorCode().toInt(&isCode) & 0xff; // the primary result code
+    const int code = error.primaryCode();
     // A read-only connection cannot roll back what a writer left half-done,
     // and SQLite then says "attempt to write a readonly database".
-    if (isCode && code == SqliteReadOnly) {
+    if (code == SqliteReadOnly) {
         const QFileInfo journal(m_fileName + QStringLiteral("-journal"));
         if (journal.isFile() && journal.size() > 0)
             return fail(QStringLiteral("a change to this database was not finished (%1 is left "
@@ -115,33 +97,35 @@ bool CurveCatalogue::failQuery(const QString &what, const QSqlError &error)
                                        "application once to repair it, then try again")
                             .arg(journal.fileName()));
     }
-    if (isCode && code == SqliteCorrupt)
-        return fail(QStringLiteral("the database is damaged (%1)").arg(error.databaseText()));
+    if (code == SqliteCorrupt)
+        return fail(QStringLiteral("the database is damaged (%1)").arg(error.databaseText));
     return fail(what + error.text());
 }
 
 QStringList CurveCatalogue::columns(const QString &table, bool *ok)
 {
     QStringList names;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    *ok = query.exec(QStringLiteral("pragma table_info(%1)").arg(table));
-    if (!*ok) {
-        const QString reason = query.lastError().databaseText();
-        if (query.lastError().nativeErrorCode() == QLatin1String("26")) // SQLITE_NOTADB
-            fail(QStringLiteral("not a SQLite database (%1)").arg(reason));
-        else
-            failQuery(QStringLiteral("cannot read the schema: "), query.lastError());
-        return names;
+    SqliteStatement query(m_db);
+    *ok = query.prepare(QStringLiteral("pragma table_info(%1)").arg(table));
+    if (*ok) {
+        while (query.next())
+            names << query.value(1).toString().toLower();
+        *ok = !query.lastError().isValid();
     }
-    while (query.next())
-        names << query.value(1).toString().toLower();
+    if (!*ok) {
+        const SqliteError error = query.lastError();
+        if (error.code == SqliteNotADatabase)
+            fail(QStringLiteral("not a SQLite database (%1)").arg(error.databaseText));
+        else
+            failQuery(QStringLiteral("cannot read the schema: "), error);
+    }
     return names;
 }
 
 int CurveCatalogue::recordedVersion()
 {
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    if (query.exec(QStringLiteral("select max(version) from version")) && query.next())
+    SqliteStatement query(m_db);
+    if (query.prepare(QStringLiteral("select max(version) from version")) && query.next())
         return query.value(0).toInt();
     return 0;
 }
@@ -189,18 +173,15 @@ bool CurveCatalogue::list(
         statement += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
     statement += QStringLiteral(" order by p.date, cast(p.sampleNo as integer), p.sampleNo, c.id");
 
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.setForwardOnly(true);
+    SqliteStatement query(m_db);
     if (!query.prepare(statement))
         return failQuery(QStringLiteral("cannot list the curves: "), query.lastError());
     if (!filter.date.isEmpty())
-        query.bindValue(QStringLiteral(":date"), filter.date);
+        query.bindValue(":date", filter.date);
     if (!filter.sampleNo.isEmpty())
-        query.bindValue(QStringLiteral(":sampleNo"), filter.sampleNo);
+        query.bindValue(":sampleNo", filter.sampleNo);
     if (!filter.item.isEmpty())
-        query.bindValue(QStringLiteral(":item"), filter.item);
-    if (!query.exec())
-        return failQuery(QStringLiteral("cannot list the curves: "), query.lastError());
+        query.bindValue(":item", filter.item);
     while (query.next())
         visit(entryFrom(query));
     if (query.lastError().isValid())
@@ -222,18 +203,16 @@ bool CurveCatalogue::listLayouts(const Filter &filter,
     // in storage order first and only their layouts kept; the sort then
     // carries the short columns. One read transaction sees both passes as
     // one state of the file.
-    QSqlDatabase db = QSqlDatabase::database(m_connection);
-    if (!db.transaction())
-        return failQuery(QStringLiteral("cannot list the curves: "), db.lastError());
-    const auto finish = [&db](bool ok) {
-        db.rollback(); // nothing was changed; ends the read
+    if (!m_db.beginRead())
+        return failQuery(QStringLiteral("cannot list the curves: "), m_db.lastError());
+    const auto finish = [this](bool ok) {
+        m_db.endRead();
         return ok;
     };
     QHash<qint64, CurveCodec::Inspection> layouts;
     {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("select id, curve from curve")))
+        SqliteStatement query(m_db);
+        if (!query.prepare(QStringLiteral("select id, curve from curve")))
             return finish(failQuery(QStringLiteral("cannot list the curves: "), query.lastError()));
         while (query.next())
             layouts.insert(
@@ -241,9 +220,8 @@ bool CurveCatalogue::listLayouts(const Filter &filter,
         if (query.lastError().isValid())
             return finish(failQuery(QStringLiteral("cannot list the curves: "), query.lastError()));
     }
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(selectMetadata))
+    SqliteStatement query(m_db);
+    if (!query.prepare(selectMetadata))
         return finish(failQuery(QStringLiteral("cannot list the curves: "), query.lastError()));
     while (query.next()) {
         const CurveEntry entry = entryFrom(query);
@@ -257,13 +235,10 @@ bool CurveCatalogue::listLayouts(const Filter &filter,
 bool CurveCatalogue::find(qint64 id, CurveEntry *entry, bool *found)
 {
     *found = false;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.setForwardOnly(true);
+    SqliteStatement query(m_db);
     if (!query.prepare(selectCurves + QStringLiteral(" where c.id = :id"))) // id is unique
         return failQuery(QStringLiteral("cannot read curve %1: ").arg(id), query.lastError());
-    query.bindValue(QStringLiteral(":id"), id);
-    if (!query.exec())
-        return failQuery(QStringLiteral("cannot read curve %1: ").arg(id), query.lastError());
+    query.bindValue(":id", id);
     if (query.next()) {
         *entry = entryFrom(query);
         *found = true;
@@ -293,18 +268,15 @@ bool CurveCatalogue::results(const CurveEntry &entry, QList<StoredResult> *rows)
                                           : QStringLiteral("the results table has no %1 column")
                                                 .arg(QLatin1String(name)));
     }
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.setForwardOnly(true);
+    SqliteStatement query(m_db);
     const QString what = QStringLiteral("cannot read the results of curve %1: ").arg(entry.id);
     if (!query.prepare(QStringLiteral(
             "select subitem, result, unit, flag from results where patientId = :patientId and "
             "item = :item and version = :version order by id")))
         return failQuery(what, query.lastError());
-    query.bindValue(QStringLiteral(":patientId"), entry.patientId);
-    query.bindValue(QStringLiteral(":item"), entry.item);
-    query.bindValue(QStringLiteral(":version"), entry.version);
-    if (!query.exec())
-        return failQuery(what, query.lastError());
+    query.bindValue(":patientId", entry.patientId);
+    query.bindValue(":item", entry.item);
+    query.bindValue(":version", entry.version);
     while (query.next())
         rows->append({query.value(0), query.value(1), query.value(2), query.value(3)});
     if (query.lastError().isValid())

@@ -3,14 +3,13 @@
 
 #include "curvecodec_p.h"
 #include "filekind.h"
+#include "sqlitereader.h"
 
 #include <QtCore/qbytearray.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
 
 #include <functional>
-
-class QSqlError;
 
 // One row of the curve table with the patient it belongs to. A curve whose
 // patient row is gone keeps null sample number and date.
@@ -79,13 +78,13 @@ private:
     bool fail(const QString &message);
     // A failed statement: what was being done, and SQLite's reason, in words
     // for the user where SQLite's own would mislead.
-    bool failQuery(const QString &what, const QSqlError &error);
+    bool failQuery(const QString &what, const SqliteError &error);
     bool checkSchema();
     QStringList columns(const QString &table, bool *ok);
     int recordedVersion();
 
     QString m_fileName;
-    QString m_connection;
+    SqliteConnection m_db;
     QString m_error;
     FileKind m_kind;
 };

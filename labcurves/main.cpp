@@ -6,6 +6,7 @@
 #include <QtCore/qcoreapplication.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -40,8 +41,13 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // Only plot loads Qt GUI, through the drawing module: a list or an
-    // export starts as fast as Qt Core and SQL allow.
+    // Only plot loads Qt GUI, through the drawing module, and needs an
+    // application object (fonts, the platform plugin). The other commands use
+    // nothing that one sets up but the user's locale, and of that only what
+    // the system's error texts are written in (strerror(), also behind Qt's
+    // file errors): their language and character set. Loading just these two
+    // categories, without the event dispatcher and logging set-up of an
+    // application object, is a good part of a short command's start-up.
     std::unique_ptr<QCoreApplication> app;
     const PlotModule *plotModule = nullptr;
     if (commandLine.options().command == CommandLine::Plot) {
@@ -53,7 +59,8 @@ int main(int argc, char *argv[])
         }
         app.reset(plotModule->createApplication(argc, argv));
     } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        std::setlocale(LC_CTYPE, "");
+        std::setlocale(LC_MESSAGES, "");
     }
 
     switch (commandLine.options().command) {

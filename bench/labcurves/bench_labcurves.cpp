@@ -5,7 +5,9 @@
 //
 // Defaults: 100000 curves of 200 points (two segments), 5 rounds, a temporary
 // directory under the system's temporary location. Each figure is the median
-// of its rounds; output goes to /dev/null for both programs.
+// of its rounds; output goes to /dev/null for both programs. The last column,
+// the median of each round's own ratio, holds better than the ratio of the
+// medians when the machine's load changes during the run (start-up lines).
 
 #include "benchprocess.h"
 
@@ -14,6 +16,7 @@
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qdatastream.h>
 #include <QtCore/qelapsedtimer.h>
+#include <QtCore/qfile.h>
 #include <QtCore/qfileinfo.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qrandom.h>
@@ -24,9 +27,16 @@
 #include <QtSql/qsqlquery.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -90,17 +100,56 @@ void buildDatabase(const QString &fileName, int curves, int points)
     QSqlDatabase::removeDatabase(QStringLiteral("build"));
 }
 
+// One run of a program started directly, with its output to /dev/null: the
+// wall time in nanoseconds. Starting it through QProcess costs this process
+// about as much again as the start-up of either program, which would blur
+// the start-up lines' ratios.
+qint64 spawnedRun(const QString &program, const QStringList &arguments)
+{
+    QList<QByteArray> words {QFile::encodeName(program)};
+    for (const QString &argument : arguments)
+        words << argument.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        fail(program + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            fail(program + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    const qint64 elapsed = timer.nsecsElapsed();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '))
+            + QStringLiteral(" failed"));
+    return elapsed;
+}
+
 void compare(const char *what, const QStringList &labcurves, const QString &shell,
     const QStringList &shellArguments, int rounds)
 {
     QList<qint64> ours, theirs;
+    QList<double> ratios;
     for (int r = 0; r < rounds; ++r) {
-        ours << benchTimedRun(QStringLiteral(LABCURVES_PROGRAM), labcurves);
-        theirs << benchTimedRun(shell, shellArguments);
+        ours << spawnedRun(QStringLiteral(LABCURVES_PROGRAM), labcurves);
+        theirs << spawnedRun(shell, shellArguments);
+        ratios << double(ours.constLast()) / double(theirs.constLast());
     }
     const double a = benchMedianMs(ours);
     const double b = benchMedianMs(theirs);
-    std::printf("%-34s labcurves %9.1f ms   sqlite3 %9.1f ms   ratio %.2f\n", what, a, b, a / b);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%-34s labcurves %9.1f ms   sqlite3 %9.1f ms   ratio %.2f   by round %.2f\n", what,
+        a, b, a / b, ratios.at(ratios.size() / 2));
     std::fflush(stdout);
 }
 

@@ -4,6 +4,8 @@
 #include <QtCore/qbytearray.h>
 #include <QtCore/qstringlist.h>
 
+class QProcess;
+
 // One run of the shipped labcurves program.
 struct Run
 {
@@ -18,5 +20,9 @@ struct Run
 // `timeoutMs` is killed and reads as exit code -1: a hang fails the test
 // instead of stalling it.
 Run labcurves(const QStringList &arguments, const QString &stdoutFile = {}, int timeoutMs = 60000);
+
+// Starts labcurves in `process` with the same environment, for a test that
+// acts while it runs.
+void startLabcurves(QProcess *process, const QStringList &arguments);
 
 #endif // LABCURVESPROCESS_H

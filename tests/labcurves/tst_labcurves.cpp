@@ -539,6 +539,11 @@ void tst_LabCurves::badInput_data()
     QTest::newRow("no patient table")
         << "nopatient" << QStringList {"--db", "nopatient.db", "export", "1"}
         << "labcurves: nopatient.db: no patient table";
+    // SQLite's own words, and what was being done when it gave them.
+    QTest::newRow("patient view of a missing table")
+        << "brokenview" << QStringList {"--db", "view.db", "list"}
+        << "labcurves: view.db: cannot read the schema: no such table: main.gone Unable to "
+           "execute statement";
     QTest::newRow("unknown id") << curves << QStringList {"export", "42"}
                                 << "labcurves: data.db: no curve with id 42";
     QTest::newRow("unknown id, plot") << curves << QStringList {"plot", "42", "-o", "x.svg"}
@@ -596,6 +601,14 @@ void tst_LabCurves::badInput_data()
     QTest::newRow("no id") << curves << QStringList {"plot"} << "labcurves: plot needs a curve id";
     QTest::newRow("bad id") << curves << QStringList {"export", "1x"}
                             << "labcurves: bad curve id '1x' (expected a number)";
+    QTest::newRow("empty id") << curves << QStringList {"export", ""}
+                              << "labcurves: bad curve id '' (expected a number)";
+    QTest::newRow("sign alone") << curves << QStringList {"export", "--", "-"}
+                                << "labcurves: bad curve id '-' (expected a number)";
+    QTest::newRow("full-width digits") << curves << QStringList {"export", "１２"}
+                                       << "labcurves: bad curve id '１２' (expected a number)";
+    QTest::newRow("two line ends") << curves << QStringList {"export", "1\n\n"}
+                                   << "labcurves: bad curve id '1\\n\\n' (expected a number)";
     QTest::newRow("id beyond 64 bits")
         << curves << QStringList {"export", "9223372036854775808"}
         << "labcurves: bad curve id '9223372036854775808' (curve ids go from "
@@ -662,6 +675,12 @@ void tst_LabCurves::badInput()
         CurveDatabase db(QStringLiteral("nopatient.db"));
         QVERIFY(db.createSchema());
         QVERIFY(db.exec(QStringLiteral("drop table patient")));
+    } else if (setup == QLatin1String("brokenview")) {
+        CurveDatabase db(QStringLiteral("view.db"));
+        QVERIFY(db.createSchema());
+        QVERIFY(db.exec(QStringLiteral("drop view result")));
+        QVERIFY(db.exec(QStringLiteral("drop table patient")));
+        QVERIFY(db.exec(QStringLiteral("create view patient as select * from gone")));
     } else if (setup == QLatin1String("damaged")) {
         CurveDatabase db(QStringLiteral("data.db"));
         const QByteArray sound = curveBlob(0, {{0.0, 1.0, {1.0, 2.0}}});
@@ -742,6 +761,11 @@ void tst_LabCurves::fullRangeIds()
         = labcurves({QStringLiteral("list"), QStringLiteral("--item"), QStringLiteral("PT")});
     QVERIFY(listed.out.contains("\n9223372036854775807 "));
     QVERIFY(listed.out.contains("\n-9223372036854775808 "));
+    // An id pasted with its line end still names the curve.
+    const Run pasted
+        = labcurves({QStringLiteral("export"), QStringLiteral("9223372036854775807\n")});
+    QCOMPARE(pasted.err, QByteArray());
+    QCOMPARE(pasted.out, largest.out);
 }
 
 // A curve of many points per pixel column is drawn from a few of them: a

@@ -15,9 +15,11 @@
 #include "testworkdir.h"
 
 #include <QtCore/qcryptographichash.h>
+#include <QtCore/qdeadlinetimer.h>
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qmap.h>
+#include <QtCore/qprocess.h>
 #include <QtCore/qrandom.h>
 #include <QtCore/qxmlstream.h>
 #include <QtGui/qimage.h>
@@ -33,6 +35,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -159,6 +162,19 @@ qint64 freeBytes(const QString &folder)
     return qint64(status.f_bavail) * qint64(status.f_frsize);
 }
 
+// Whether process `pid` is asleep in a timed wait, as SQLite's busy handler
+// is between two tries of a lock; the kernel tells which system call a
+// process is blocked in.
+bool isInTimedSleep(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false; // gone already
+    const QByteArray call = file.readAll().split(' ').constFirst().trimmed();
+    return call == QByteArray::number(SYS_nanosleep)
+        || call == QByteArray::number(SYS_clock_nanosleep);
+}
+
 QList<double> ramp(int count)
 {
     QList<double> values;
@@ -187,6 +203,7 @@ private Q_SLOTS:
     void fullFileSystem();
     void standardOutputOnFullDevice();
     void hotJournal();
+    void waitsForWriter();
     void damagedDatabase_data();
     void damagedDatabase();
     void storedTextWithControlCharacters();
@@ -494,6 +511,39 @@ void tst_LabCurvesHostile::hotJournal()
         QCOMPARE(run.exitCode, 1);
     }
     QCOMPARE(snapshot(), before);
+}
+
+// A writer's lock makes a reader wait for it, as the workstation's other
+// programs do, rather than fail at once: the test holds an exclusive lock
+// while labcurves starts, and lets it go only once labcurves is seen asleep
+// between two tries of the lock.
+void tst_LabCurvesHostile::waitsForWriter()
+{
+    if (!QFile::exists(QStringLiteral("/proc/self/syscall")))
+        QSKIP("the kernel does not tell which system call a process is in");
+    const QStringList arguments {"--db", "data.db", "list"};
+    const Run unlocked = labcurves(arguments, {}, RefusalTimeoutMs);
+    QCOMPARE(unlocked.exitCode, 0);
+
+    TestDatabase writer(QStringLiteral("data.db"));
+    QVERIFY(writer.exec(QStringLiteral("begin exclusive")));
+    QProcess process;
+    startLabcurves(&process, arguments);
+    QVERIFY(process.waitForStarted());
+    bool waited = false;
+    const QDeadlineTimer deadline(RefusalTimeoutMs);
+    while (!waited && !process.waitForFinished(1) && !deadline.hasExpired())
+        waited = isInTimedSleep(process.processId());
+    QVERIFY(writer.exec(QStringLiteral("rollback")));
+    if (!process.waitForFinished(RefusalTimeoutMs))
+        process.kill();
+    QVERIFY2(waited,
+        qPrintable(QLatin1String("labcurves did not wait for the lock: ")
+            + QString::fromUtf8(process.readAllStandardError())));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), unlocked.out);
 }
 
 void tst_LabCurvesHostile::damagedDatabase_data()

@@ -322,7 +322,9 @@ endif()
 # brings it. The libraries come from dpkg-shlibdeps.
 depends(${library} libqt6sql6-sqlite libqt6core6 libqt6sql6 libqt6widgets6 libc6 libstdc++6)
 depends(${development} "${library} (= ${VERSION})" qt6-base-dev)
-depends(${tools} "${library} (= ${VERSION})" libqt6sql6-sqlite libqt6core6 libqt6sql6 libc6)
+# labcurves reads data.db through libsqlite3 itself.
+depends(${tools} "${library} (= ${VERSION})" libqt6sql6-sqlite libqt6core6 libqt6sql6 libsqlite3-0
+    libc6)
 
 # The library package: shlibs for its dependants, ldconfig by trigger and no
 # maintainer script calling it.
