@@ -31,7 +31,8 @@ phase "fuzzing"
 # is only read here (the test suite replays it).
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DLABCORE_FUZZ=ON -DLABCORE_SANITIZE=ON -DLABCORE_BUILD_TESTS=OFF -DLABCORE_BUILD_BENCH=OFF
+    -DLABCORE_FUZZ=ON -DLABCORE_SANITIZE=ON -DLABCORE_BUILD_TESTS=OFF -DLABCORE_BUILD_BENCH=OFF \
+    -DLABCORE_BUILD_DOCS=OFF
 cmake --build build-fuzz -j "$jobs" --target fuzz_curvebuffer
 mkdir -p build-fuzz/corpus/curvebuffer
 build-fuzz/fuzz/results/fuzz_curvebuffer -max_total_time=20 -max_len=2048 \
