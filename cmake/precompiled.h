@@ -1,11 +1,10 @@
-// The Qt and standard headers that nearly every test includes, compiled once
-// per build and reused by each test executable (labcore_add_test): parsing
-// them again for every test source was most of the suite's build time.
+// The Qt and standard headers that nearly every source of the project
+// includes, compiled once per build (LabCorePrecompiled.cmake).
 //
-// Only headers that do not look at the per-test definitions belong here:
-// QtTest's own headers test QT_TESTCASE_BUILDDIR and the QT_*_LIB switches,
-// which differ from one test executable to the next, and the compiler would
-// refuse the precompiled form for all but one of them.
+// Only headers that do not look at the definitions that differ between
+// targets belong here: QtTest's own headers test QT_TESTCASE_BUILDDIR and the
+// QT_*_LIB switches, QtWidgets' test QT_NO_KEYWORDS, and the compiler would
+// refuse the precompiled form wherever those differ from the host target's.
 #include <QtCore/qbytearray.h>
 #include <QtCore/qcborvalue.h>
 #include <QtCore/qcoreapplication.h>
