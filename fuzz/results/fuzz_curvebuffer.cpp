@@ -2,7 +2,7 @@
 // would. Every curve it gives must re-encode to a blob that decodes to the
 // same curve, bit for bit, and no blob may make it hold more than the bound
 // on the stored form allows.
-#include "analysisresult.h"
+#include "clotcurve.h"
 #include "curvecodec_p.h"
 #include "curvecompare.h"
 

@@ -1,7 +1,7 @@
 #ifndef CURVECOMPARE_H
 #define CURVECOMPARE_H
 
-#include "analysisresult.h"
+#include "clotcurve.h"
 
 #include <QtCore/qstring.h>
 #include <QtCore/qstringlist.h>
