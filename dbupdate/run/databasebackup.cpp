@@ -334,6 +334,20 @@ bool DatabaseBackup::fail(const QString &error)
     return false;
 }
 
+// Whether the database can be backed up from its file alone (`database` is
+// then its status); then the backup's folder and name.
+bool DatabaseBackup::prepare(struct ::stat *database)
+{
+    if (::stat(encoded(m_fileName).constData(), database) != 0)
+        return fail(tr("%1 cannot be read: %2").arg(m_fileName, systemError(errno)));
+    if (changesOnlyInLog(m_db, m_fileName)) {
+        return fail(tr("its latest changes are still in its write-ahead log %1-wal, "
+                       "which another program holds open")
+                        .arg(m_fileName));
+    }
+    return prepareTarget(*database);
+}
+
 // Makes the folder if need be and chooses the backup's name.
 bool DatabaseBackup::prepareTarget(const struct ::stat &database)
 {
@@ -362,14 +376,7 @@ bool DatabaseBackup::prepareTarget(const struct ::stat &database)
 bool DatabaseBackup::write()
 {
     struct stat database;
-    if (::stat(encoded(m_fileName).constData(), &database) != 0)
-        return fail(tr("%1 cannot be read: %2").arg(m_fileName, systemError(errno)));
-    if (changesOnlyInLog(m_db, m_fileName)) {
-        return fail(tr("its latest changes are still in its write-ahead log %1-wal, "
-                       "which another program holds open")
-                        .arg(m_fileName));
-    }
-    if (!prepareTarget(database))
+    if (!prepare(&database))
         return false;
     const QString unfinished = m_target + QLatin1String(unfinishedSuffix);
 
@@ -439,14 +446,7 @@ bool DatabaseBackup::keepAsLink(bool *unsupported)
 {
     *unsupported = false;
     struct stat database;
-    if (::stat(encoded(m_fileName).constData(), &database) != 0)
-        return fail(tr("%1 cannot be read: %2").arg(m_fileName, systemError(errno)));
-    if (changesOnlyInLog(m_db, m_fileName)) {
-        return fail(tr("its latest changes are still in its write-ahead log %1-wal, "
-                       "which another program holds open")
-                        .arg(m_fileName));
-    }
-    if (!prepareTarget(database))
+    if (!prepare(&database))
         return false;
     if (::link(encoded(m_fileName).constData(), encoded(m_target).constData()) != 0) {
         // A file system without hard links, or one that keeps backup/

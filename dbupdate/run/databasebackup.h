@@ -97,6 +97,7 @@ public:
 private:
     Q_DISABLE_COPY(DatabaseBackup)
     bool fail(const QString &error);
+    bool prepare(struct ::stat *database);
     bool prepareTarget(const struct ::stat &database);
     void startWriteBack();
     void finishWriteBack();
